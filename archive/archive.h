@@ -1,0 +1,149 @@
+// Orvane Sequestor archive reader: a small procedural library for reading (never writing) ZIP
+// archives, ZIP64 and WinZip AES included.
+//
+// Usage: archive_open, archive_get_global_info, then for each entry (index 0 to count - 1)
+// archive_get_entry_info, optionally archive_open_entry / archive_read_entry /
+// archive_close_entry, and archive_next_entry while index + 1 < count; finally archive_close.
+//
+// The library keeps no global state and throws no exceptions; a handle belongs to one thread at
+// a time. Every operation returns one of the result codes below (the entry data operations also
+// pass zlib's own negative codes through). After any failure the handle stays usable.
+#ifndef ORVANE_ARCHIVE_ARCHIVE_H
+#define ORVANE_ARCHIVE_ARCHIVE_H
+
+#include <cstddef>
+#include <cstdint>
+
+// Result codes.
+constexpr int ARCHIVE_OK = 0;                // success
+constexpr int ARCHIVE_ERRNO = -1;            // read, seek or stream error from the I/O table
+constexpr int ARCHIVE_END_OF_LIST = -100;    // there is no further entry
+constexpr int ARCHIVE_PARAM_ERROR = -102;    // null handle, no current or open entry, wrong AES password
+constexpr int ARCHIVE_BAD_ZIP = -103;        // a structure is wrong, inconsistent or unsupported
+constexpr int ARCHIVE_INTERNAL_ERROR = -104; // out of memory; encryption header unreadable
+constexpr int ARCHIVE_CRC_ERROR = -105;      // CRC-32 or WinZip AES authentication code mismatch
+
+struct archive_global_info {
+    uint64_t entry_count;    // entries in the central directory (this disk's count)
+    uint32_t comment_length; // archive comment length; always 0 for ZIP64
+};
+
+// The DOS date and time of an entry, split into fields. No field's range is checked.
+struct archive_time {
+    uint32_t seconds; // 0-58, even
+    uint32_t minutes;
+    uint32_t hours;
+    uint32_t day;   // day of month
+    uint32_t month; // 0-11; a stored month of 0 gives 0xFFFFFFFF
+    uint32_t year;  // full year, e.g. 2011
+};
+
+// One central-directory entry. 16-bit values of the file are widened; nothing is interpreted
+// beyond what the comments say.
+struct archive_entry_info {
+    uint32_t version_made_by;
+    uint32_t version_needed;
+    uint32_t flags;              // bit 0 encrypted, bit 3 sizes and CRC in a data descriptor
+    uint32_t compression_method; // 0 stored, 8 deflate, 12 bzip2 (delivered raw), 99 WinZip AES
+    uint32_t dos_date_time;      // date in the high 16 bits, time in the low 16 bits
+    uint32_t crc32;
+    uint64_t compressed_size;   // AES entries: includes salt, verifier and authentication code
+    uint64_t uncompressed_size;
+    uint32_t name_length;
+    uint32_t extra_length;
+    uint32_t comment_length;
+    uint32_t disk_number_start;
+    uint32_t internal_attributes;
+    uint32_t external_attributes;
+    archive_time modification_time;
+    uint32_t aes_tag;            // 0x9901 when the entry carries a WinZip AES extra field, else 0
+    uint32_t aes_data_size;      // data size of that field
+    uint32_t aes_vendor_version; // 1 = AE-1, 2 = AE-2
+    uint32_t aes_vendor_id;      // "AE" read little-endian: 0x4541
+    uint32_t aes_strength;       // 1, 2, 3: 128-, 192-, 256-bit key
+    uint32_t aes_actual_method;  // compression method under the encryption
+};
+
+// I/O function table. Every file access of a handle goes through it; the reader copies the
+// table into the handle at open. `user` is passed unchanged as the first argument of every
+// callback; the caller owns whatever it points to and must keep it alive until archive_close.
+//
+// open64 / open32: open `path` (a byte string, passed unchanged) with `mode` bits below; return
+//   a stream or null. read: return the number of bytes read; fewer than `count` means end of
+//   file unless `error` then reports non-zero. write: never called by the reader. tell64: the
+//   current position. seek64 / seek32: move by `offset` from `origin`; 0 on success. close:
+//   result ignored. error: non-zero when the stream is in error. tell32 returns 0xFFFFFFFF on
+//   failure.
+//
+// The reader prefers the 64-bit slots: open64 when set, else open32; seek64 when set, else
+// seek32 for offsets that fit in 32 bits; tell64 when seek64 is set, else tell32.
+constexpr int ARCHIVE_IO_READ = 1;
+constexpr int ARCHIVE_IO_WRITE = 2;
+constexpr int ARCHIVE_IO_ACCESS_MASK = 3;
+constexpr int ARCHIVE_IO_EXISTING = 4;
+constexpr int ARCHIVE_IO_CREATE = 8;
+
+constexpr int ARCHIVE_SEEK_SET = 0;
+constexpr int ARCHIVE_SEEK_CUR = 1;
+constexpr int ARCHIVE_SEEK_END = 2;
+
+struct archive_io_table {
+    void* (*open64)(void* user, const char* path, int mode);
+    size_t (*read)(void* user, void* stream, void* buffer, size_t count);
+    size_t (*write)(void* user, void* stream, const void* buffer, size_t count);
+    uint64_t (*tell64)(void* user, void* stream);
+    int (*seek64)(void* user, void* stream, uint64_t offset, int origin);
+    int (*close)(void* user, void* stream);
+    int (*error)(void* user, void* stream);
+    void* user;
+    void* (*open32)(void* user, const char* path, int mode);
+    uint32_t (*tell32)(void* user, void* stream);
+    int (*seek32)(void* user, void* stream, uint32_t offset, int origin);
+};
+
+// Fills `table` with the default table on the C runtime's stdio (64-bit slots only).
+void archive_fill_default_io(archive_io_table* table);
+
+// Opaque archive handle, created only by the open functions.
+struct archive_handle;
+
+// Opens the archive at `path` with the default stdio table. Returns null on any failure:
+// missing or unreadable file, no end record, multi-disk archive, inconsistent end record.
+// A new handle stands on the first entry.
+archive_handle* archive_open(const char* path);
+
+// As archive_open, through a caller's I/O table (copied; null means the default table).
+archive_handle* archive_open_io(const char* path, const archive_io_table* table);
+
+int archive_get_global_info(archive_handle* archive, archive_global_info* info);
+
+// Reads the current entry's central header again and fills whichever outputs are given; each
+// may be null. The name is copied as stored (no character set conversion) and NUL-terminated
+// when it is shorter than the buffer. Never advances.
+int archive_get_entry_info(archive_handle* archive, archive_entry_info* info, char* name,
+                           uint32_t name_size, void* extra, uint32_t extra_size, char* comment,
+                           uint32_t comment_size);
+
+int archive_first_entry(archive_handle* archive);
+
+// ARCHIVE_END_OF_LIST after the last entry. With an entry count of exactly 0xFFFF the count
+// is not trusted and the walk goes on until an entry fails to read.
+int archive_next_entry(archive_handle* archive);
+
+// Closes any open entry and the file, and frees the handle.
+int archive_close(archive_handle* archive);
+
+// Opens the current entry for reading. `password` is a byte string of `password_length` bytes
+// (NUL bytes allowed) or null for no decryption. Any open entry is closed first.
+int archive_open_entry(archive_handle* archive, const void* password, int password_length);
+
+// Delivers up to `length` uncompressed bytes into `buffer`. Returns the count (> 0), 0 at the
+// end of the entry, or a negative code. Data that ends before the declared uncompressed size is
+// an error (Z_DATA_ERROR for deflate, ARCHIVE_BAD_ZIP for stored), never a silent end.
+int archive_read_entry(archive_handle* archive, void* buffer, uint32_t length);
+
+// Closes the open entry: ARCHIVE_CRC_ERROR when an entry read to its end has a CRC-32 that
+// differs, or when a WinZip AES entry's authentication code differs.
+int archive_close_entry(archive_handle* archive);
+
+#endif

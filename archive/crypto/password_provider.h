@@ -1,0 +1,16 @@
+// Hands the archive password to the extraction. The password is the whole content of a key
+// file, raw bytes (NUL bytes allowed): $SEQUESTOR_PASSWORD_FILE when set and not empty, else
+// orvane-sequestor/archive-password under $XDG_CONFIG_HOME (default ~/.config), or under
+// %APPDATA% on Windows. The bytes are never printed, logged or shown.
+#ifndef ORVANE_ARCHIVE_CRYPTO_PASSWORD_PROVIDER_H
+#define ORVANE_ARCHIVE_CRYPTO_PASSWORD_PROVIDER_H
+
+// For key 1: reads the key file, hands out its bytes and length (the provider owns the bytes,
+// valid until the next call) and returns 0. Returns -1, outputs untouched, for any other key,
+// or when the file is missing, unreadable or larger than 64 KiB.
+int get_archive_password(int key, const unsigned char*& bytes, int& length);
+
+// Wipes and releases the bytes handed out last.
+void release_archive_password();
+
+#endif

@@ -1,0 +1,24 @@
+# Installs the Debian packages that are missing; sourced by run.sh and test.sh.
+# Works as root and, through sudo, as a normal user; installs nothing when all are present.
+
+BUILD_PACKAGES="cmake g++ make pkg-config zlib1g-dev libssl-dev libwxgtk3.2-dev libgtest-dev
+libbenchmark-dev librsvg2-bin"
+RUN_PACKAGES="xvfb xauth"
+TEST_PACKAGES="p7zip-full libarchive-tools zip unzip python3 imagemagick x11-apps
+binutils-mingw-w64-x86-64 clang libclang-rt-14-dev"
+
+install_missing() {
+    local missing=()
+    local pkg
+    for pkg in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
+            missing+=("$pkg")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    echo "Installing: ${missing[*]}"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts Orvane Sequestor.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/deps.sh
+# shellcheck disable=SC2086
+install_missing $BUILD_PACKAGES $RUN_PACKAGES
+cmake -S . -B build -DSEQUESTOR_TESTS=OFF -DSEQUESTOR_BENCH=OFF >/dev/null
+cmake --build build -j"$(nproc)"
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    exec build/bin/orvane-sequestor
+fi
+echo "No display: starting on a virtual X display (xvfb-run)."
+exec xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/orvane-sequestor

@@ -1,0 +1,41 @@
+// Entry point for GUI test binaries: one wxApp per process, started before any test runs,
+// with wx assertions turned into test failures so a failed dialog expectation is reported.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/init.h>
+#include <wx/log.h>
+
+#include <string>
+
+namespace {
+
+void failTestOnWxAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
+                        const wxString& msg) {
+    ADD_FAILURE_AT(file.utf8_string().c_str(), line)
+        << "wx assertion in " << func.utf8_string() << ": " << cond.utf8_string() << " "
+        << msg.utf8_string();
+}
+
+class GuiTestApp : public wxApp {
+public:
+    // The tests build their own windows; nothing to do at start-up.
+    bool OnInit() override { return true; }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    wxApp::SetInstance(new GuiTestApp());
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
+        fprintf(stderr, "cannot start wxWidgets (is a display available?)\n");
+        return 1;
+    }
+    wxSetAssertHandler(failTestOnWxAssert);
+    // Toolkit log messages would otherwise pop up modal boxes that no test answers.
+    wxLog::SetActiveTarget(new wxLogStderr());
+    const int result = RUN_ALL_TESTS();
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return result;
+}

@@ -6,8 +6,10 @@
 #define ORVANE_ARCHIVE_CRYPTO_PASSWORD_PROVIDER_H
 
 // For key 1: reads the key file, hands out its bytes and length (the provider owns the bytes,
-// valid until the next call) and returns 0. Returns -1, outputs untouched, for any other key,
-// or when the file is missing, unreadable or larger than 64 KiB.
+// valid until the next call for key 1 or release_archive_password) and returns 0. An empty file
+// is an empty password: a valid, non-null pointer with length 0. Returns -1, outputs untouched,
+// for any other key, or when the file is missing, unreadable, a directory or larger than
+// 64 KiB; a call for key 1 always wipes the bytes handed out before.
 int get_archive_password(int key, const unsigned char*& bytes, int& length);
 
 // Wipes and releases the bytes handed out last.

@@ -1,0 +1,32 @@
+// The main window's Extract command and its pass over the archive.
+#include "app/tarnwick_window.h"
+
+#include "extract/entry_extraction.h"
+#include "extract/extraction_pass.h"
+#include "extract/selection_set.h"
+#include "extract/window_prompter.h"
+
+#include <wx/dirdlg.h>
+
+void TarnwickWindow::OnExtract(wxCommandEvent& WXUNUSED(event)) {
+    // Created before the selection is read, shown only when there is something to extract.
+    wxDirDialog chooser(this);
+    if (CollectSelection() == 0) {
+        ShowMessageBox("No files or directories have been selected", "Warning",
+                       wxOK | wxICON_EXCLAMATION);
+        return;
+    }
+    if (chooser.ShowModal() == wxID_OK)
+        ExtractSelection(chooser.GetPath());
+}
+
+void TarnwickWindow::ExtractSelection(const wxString& targetDirectory) {
+    const SelectionSet selection(m_selectedDirs, m_selectedFiles);
+    WindowPrompter prompter(this);
+    ExtractionPass(selection, prompter).Run(m_archivePath, targetDirectory, m_archive);
+}
+
+bool TarnwickWindow::ExtractEntry(const wxString& targetPath) {
+    WindowPrompter prompter(this);
+    return ExtractCurrentEntry(m_archive, targetPath, prompter);
+}

@@ -1,0 +1,14 @@
+#include "extract/window_prompter.h"
+
+#include "app/tarnwick_window.h"
+
+#include <wx/msgdlg.h>
+
+bool WindowPrompter::AskOverwrite(const wxString& message) {
+    wxMessageDialog question(m_window, message, "Question", wxYES_NO | wxICON_QUESTION);
+    return question.ShowModal() == wxID_YES;
+}
+
+void WindowPrompter::ShowError(const wxString& message) {
+    m_window->ShowMessageBox(message, "Error", wxOK | wxICON_ERROR);
+}

@@ -1,0 +1,212 @@
+// Where the archive password comes from and what is refused, with the environment pointed at a
+// temporary directory for each case.
+#include "archive/crypto/password_provider.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<unsigned char>;
+
+const char* const VARIABLES[] = {"SEQUESTOR_PASSWORD_FILE", "XDG_CONFIG_HOME", "HOME"};
+
+class PasswordProviderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : VARIABLES) {
+            const char* value = std::getenv(name);
+            m_saved.emplace_back(value ? std::optional<std::string>(value) : std::nullopt);
+            unsetenv(name);
+        }
+        char directory[] = "/tmp/password_provider_XXXXXX";
+        ASSERT_NE(nullptr, mkdtemp(directory));
+        m_dir = directory;
+    }
+
+    void TearDown() override {
+        release_archive_password();
+        for (size_t i = 0; i < m_saved.size(); ++i) {
+            if (m_saved[i])
+                setenv(VARIABLES[i], m_saved[i]->c_str(), 1);
+            else
+                unsetenv(VARIABLES[i]);
+        }
+        fs::permissions(m_dir, fs::perms::owner_all, fs::perm_options::add);
+        fs::remove_all(m_dir);
+    }
+
+    static void write_file(const fs::path& path, const Bytes& bytes) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    }
+
+    fs::path m_dir;
+    std::vector<std::optional<std::string>> m_saved;
+};
+
+Bytes deployed_password() {
+    Bytes password(64);
+    for (size_t i = 0; i < password.size(); ++i)
+        password[i] = static_cast<unsigned char>(i * 37 + 11);
+    password[0] = 0;
+    password[40] = 0;
+    return password;
+}
+
+TEST_F(PasswordProviderTest, FindsTheKeyFileAndReadsItWhole) {
+    const Bytes password = deployed_password();
+    const std::string subpath = "orvane-sequestor/archive-password";
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& dir)> arrange;
+        std::optional<Bytes> expected; // nullopt: refused
+    };
+    const Case cases[] = {
+        {"explicit file wins over the configuration directory",
+         [&](const fs::path& dir) {
+             write_file(dir / "key", password);
+             write_file(dir / "config" / subpath, Bytes{1, 2});
+             setenv("SEQUESTOR_PASSWORD_FILE", (dir / "key").c_str(), 1);
+             setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+         },
+         password},
+        {"empty explicit variable counts as unset",
+         [&](const fs::path& dir) {
+             write_file(dir / "config" / subpath, password);
+             setenv("SEQUESTOR_PASSWORD_FILE", "", 1);
+             setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+         },
+         password},
+        {"XDG_CONFIG_HOME",
+         [&](const fs::path& dir) {
+             write_file(dir / "config" / subpath, password);
+             write_file(dir / "home/.config" / subpath, Bytes{1, 2});
+             setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+             setenv("HOME", (dir / "home").c_str(), 1);
+         },
+         password},
+        {"empty XDG_CONFIG_HOME falls back to ~/.config",
+         [&](const fs::path& dir) {
+             write_file(dir / "home/.config" / subpath, password);
+             setenv("XDG_CONFIG_HOME", "", 1);
+             setenv("HOME", (dir / "home").c_str(), 1);
+         },
+         password},
+        {"relative XDG_CONFIG_HOME is ignored",
+         [&](const fs::path& dir) {
+             write_file(dir / "home/.config" / subpath, password);
+             setenv("XDG_CONFIG_HOME", "relative/config", 1);
+             setenv("HOME", (dir / "home").c_str(), 1);
+         },
+         password},
+        {"no XDG_CONFIG_HOME and no HOME", [](const fs::path&) {}, std::nullopt},
+        {"missing file",
+         [](const fs::path& dir) {
+             setenv("SEQUESTOR_PASSWORD_FILE", (dir / "absent").c_str(), 1);
+         },
+         std::nullopt},
+        {"directory",
+         [](const fs::path& dir) {
+             fs::create_directories(dir / "config" / "orvane-sequestor/archive-password");
+             setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+         },
+         std::nullopt},
+        {"empty file is an empty password",
+         [](const fs::path& dir) {
+             write_file(dir / "key", {});
+             setenv("SEQUESTOR_PASSWORD_FILE", (dir / "key").c_str(), 1);
+         },
+         Bytes{}},
+        {"exactly 64 KiB",
+         [](const fs::path& dir) {
+             write_file(dir / "key", Bytes(65536, 0x5A));
+             setenv("SEQUESTOR_PASSWORD_FILE", (dir / "key").c_str(), 1);
+         },
+         Bytes(65536, 0x5A)},
+        {"one byte over 64 KiB",
+         [](const fs::path& dir) {
+             write_file(dir / "key", Bytes(65537, 0x5A));
+             setenv("SEQUESTOR_PASSWORD_FILE", (dir / "key").c_str(), 1);
+         },
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* name : VARIABLES)
+            unsetenv(name);
+        const fs::path dir = m_dir / std::to_string(&c - cases);
+        fs::create_directories(dir);
+        c.arrange(dir);
+        const unsigned char* bytes = nullptr;
+        int length = -7;
+        const int result = get_archive_password(1, bytes, length);
+        if (!c.expected) {
+            EXPECT_EQ(-1, result);
+            EXPECT_EQ(nullptr, bytes);
+            EXPECT_EQ(-7, length);
+            continue;
+        }
+        ASSERT_EQ(0, result);
+        // Non-null even when empty: a null password means "no decryption" to the reader.
+        ASSERT_NE(nullptr, bytes);
+        EXPECT_EQ(*c.expected, Bytes(bytes, bytes + length));
+    }
+}
+
+TEST_F(PasswordProviderTest, UnreadableFileIsRefused) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads files whatever their mode";
+    const fs::path key = m_dir / "key";
+    write_file(key, deployed_password());
+    fs::permissions(key, fs::perms::none);
+    setenv("SEQUESTOR_PASSWORD_FILE", key.c_str(), 1);
+    const unsigned char* bytes = nullptr;
+    int length = -7;
+    EXPECT_EQ(-1, get_archive_password(1, bytes, length));
+    EXPECT_EQ(-7, length);
+}
+
+TEST_F(PasswordProviderTest, KeysOtherThanOneLeaveOutputsAndHeldBytesAlone) {
+    const Bytes password = deployed_password();
+    write_file(m_dir / "key", password);
+    setenv("SEQUESTOR_PASSWORD_FILE", (m_dir / "key").c_str(), 1);
+    const unsigned char* held = nullptr;
+    int held_length = 0;
+    ASSERT_EQ(0, get_archive_password(1, held, held_length));
+
+    for (int key : {0, 2, -1, 64}) {
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>("sentinel");
+        const unsigned char* before = bytes;
+        int length = -7;
+        EXPECT_EQ(-1, get_archive_password(key, bytes, length)) << key;
+        EXPECT_EQ(before, bytes) << key;
+        EXPECT_EQ(-7, length) << key;
+    }
+    // The bytes handed out for key 1 are still valid.
+    EXPECT_EQ(password, Bytes(held, held + held_length));
+}
+
+TEST_F(PasswordProviderTest, RereadsTheFileOnEveryRequest) {
+    const fs::path key = m_dir / "key";
+    setenv("SEQUESTOR_PASSWORD_FILE", key.c_str(), 1);
+    const unsigned char* bytes = nullptr;
+    int length = 0;
+    write_file(key, Bytes{1, 2, 3});
+    ASSERT_EQ(0, get_archive_password(1, bytes, length));
+    EXPECT_EQ((Bytes{1, 2, 3}), Bytes(bytes, bytes + length));
+    write_file(key, deployed_password());
+    ASSERT_EQ(0, get_archive_password(1, bytes, length));
+    EXPECT_EQ(deployed_password(), Bytes(bytes, bytes + length));
+}
+
+} // namespace

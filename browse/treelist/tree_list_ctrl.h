@@ -90,12 +90,18 @@ public:
     bool IsVisible(const wxTreeItemId& item) const;
     wxTreeItemId GetFirstVisibleItem() const;
 
+    // The focus belongs to the item window; the header never takes it.
+    void SetFocus() override;
+    bool AcceptsFocus() const override { return false; }
+
+    // Memory held for the items and the visible rows, for measuring the cost per item.
+    size_t GetMemoryBytes() const;
+
     TreeListMainWindow* GetMainWindow() const { return m_mainWindow; }
     TreeListHeaderWindow* GetHeaderWindow() const { return m_headerWindow; }
 
 protected:
     wxSize DoGetBestSize() const override;
-    void DoThaw() override;
 
 private:
     void OnSize(wxSizeEvent& event);

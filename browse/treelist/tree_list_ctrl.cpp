@@ -1,0 +1,351 @@
+#include "tree_list_ctrl.h"
+
+#include "tree_item_store.h"
+#include "tree_list_header_window.h"
+#include "tree_list_main_window.h"
+
+#include <wx/imaglist.h>
+
+namespace {
+constexpr TreeItemStore::Index kNone = TreeItemStore::kNone;
+}
+
+TreeListCtrl::TreeListCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
+                           long style, const wxValidator& validator, const wxString& name)
+    : m_store(std::make_unique<TreeItemStore>()) {
+    Create(parent, id, pos, size, style | wxBORDER_NONE, validator, name);
+    m_headerWindow = new TreeListHeaderWindow(this);
+    m_mainWindow = new TreeListMainWindow(this, *m_store, *m_headerWindow, style);
+    m_headerWindow->SetWidthChangedHandler([this] { m_mainWindow->ColumnsChanged(); });
+    Bind(wxEVT_SIZE, &TreeListCtrl::OnSize, this);
+    LayoutChildren();
+}
+
+TreeListCtrl::~TreeListCtrl() = default;
+
+void TreeListCtrl::OnSize(wxSizeEvent& event) {
+    LayoutChildren();
+    event.Skip();
+}
+
+void TreeListCtrl::LayoutChildren() {
+    const wxSize client = GetClientSize();
+    const int headerHeight = m_headerWindow->GetBestSize().y;
+    m_headerWindow->SetSize(0, 0, client.x, headerHeight);
+    m_mainWindow->SetSize(0, headerHeight, client.x, std::max(0, client.y - headerHeight));
+}
+
+wxSize TreeListCtrl::DoGetBestSize() const {
+    return FromDIP(wxSize(400, 300));
+}
+
+void TreeListCtrl::SetFocus() {
+    m_mainWindow->SetFocus();
+}
+
+size_t TreeListCtrl::GetMemoryBytes() const {
+    return m_store->MemoryBytes() + m_mainWindow->MemoryBytes();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Columns
+
+void TreeListCtrl::SetImageList(wxImageList* imageList) {
+    m_mainWindow->SetImageList(imageList);
+}
+
+wxImageList* TreeListCtrl::GetImageList() const {
+    return m_mainWindow->GetImageList();
+}
+
+void TreeListCtrl::AddColumn(const wxString& text, int width) {
+    m_headerWindow->AddColumn(TreeListColumnInfo(text, width));
+    m_mainWindow->ColumnsChanged();
+}
+
+void TreeListCtrl::SetColumnAlignment(int column, wxAlignment alignment) {
+    if (column < 0 || column >= GetColumnCount())
+        return;
+    m_headerWindow->SetColumnAlignment(static_cast<size_t>(column), alignment);
+    m_headerWindow->Refresh();
+    m_mainWindow->ColumnsChanged();
+}
+
+void TreeListCtrl::SetColumnWidth(int column, int width) {
+    if (column < 0 || column >= GetColumnCount())
+        return;
+    m_headerWindow->SetColumnWidth(static_cast<size_t>(column), width);
+    m_mainWindow->ColumnsChanged();
+}
+
+int TreeListCtrl::GetColumnCount() const {
+    return static_cast<int>(m_headerWindow->GetColumnCount());
+}
+
+wxString TreeListCtrl::GetColumnText(int column) const {
+    if (column < 0 || column >= GetColumnCount())
+        return wxString();
+    return m_headerWindow->GetColumnInfo(static_cast<size_t>(column)).GetTitle();
+}
+
+int TreeListCtrl::GetColumnWidth(int column) const {
+    if (column < 0 || column >= GetColumnCount())
+        return 0;
+    return m_headerWindow->GetColumnInfo(static_cast<size_t>(column)).GetWidth();
+}
+
+wxAlignment TreeListCtrl::GetColumnAlignment(int column) const {
+    if (column < 0 || column >= GetColumnCount())
+        return wxALIGN_LEFT;
+    return m_headerWindow->GetColumnInfo(static_cast<size_t>(column)).GetAlignment();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Items
+
+wxTreeItemId TreeListCtrl::AddRoot(const wxString& text, int image, int selectedImage,
+                                   wxTreeItemData* data) {
+    // A tree has one root: adding another replaces the whole tree.
+    const TreeItemStore::Index root = m_store->AddRoot();
+    if (HasFlag(wxTR_HIDE_ROOT)) {
+        m_store->SetExpanded(root, true);
+        m_store->SetHasChildrenMark(root, true);
+    }
+    m_store->SetText(root, 0, text);
+    m_store->SetImage(root, image);
+    m_store->SetSelectedImage(root, selectedImage);
+    m_store->SetData(root, data);
+    m_mainWindow->TreeReplaced();
+    return m_store->ToId(root);
+}
+
+void TreeListCtrl::DeleteRoot() {
+    if (m_store->Root() == kNone)
+        return;
+    m_store->Clear();
+    m_mainWindow->TreeReplaced();
+}
+
+wxTreeItemId TreeListCtrl::GetRootItem() const {
+    return m_store->ToId(m_store->Root());
+}
+
+wxTreeItemId TreeListCtrl::AppendItem(const wxTreeItemId& parent, const wxString& text, int image,
+                                      int selectedImage, wxTreeItemData* data) {
+    const TreeItemStore::Index p = m_store->FromId(parent);
+    if (p == kNone)
+        return wxTreeItemId();
+    const TreeItemStore::Index item = m_store->Append(p);
+    if (item == kNone)
+        return wxTreeItemId();
+    if (!text.empty())
+        m_store->SetText(item, 0, text);
+    m_store->SetImage(item, image);
+    m_store->SetSelectedImage(item, selectedImage);
+    if (data != nullptr)
+        m_store->SetData(item, data);
+    m_mainWindow->ItemAdded(p);
+    return m_store->ToId(item);
+}
+
+size_t TreeListCtrl::GetCount() const {
+    return m_store->Size();
+}
+
+void TreeListCtrl::SetItemText(const wxTreeItemId& item, int column, const wxString& text) {
+    const TreeItemStore::Index i = m_store->FromId(item);
+    if (i == kNone || column < 0)
+        return;
+    m_store->SetText(i, column, text);
+    m_mainWindow->ItemChanged();
+}
+
+wxString TreeListCtrl::GetItemText(const wxTreeItemId& item) const {
+    return GetItemText(item, 0);
+}
+
+wxString TreeListCtrl::GetItemText(const wxTreeItemId& item, int column) const {
+    const TreeItemStore::Index i = m_store->FromId(item);
+    return i == kNone ? wxString() : m_store->Text(i, column);
+}
+
+void TreeListCtrl::SetItemImage(const wxTreeItemId& item, int image) {
+    const TreeItemStore::Index i = m_store->FromId(item);
+    if (i == kNone)
+        return;
+    m_store->SetImage(i, image);
+    m_mainWindow->ItemChanged();
+}
+
+int TreeListCtrl::GetItemImage(const wxTreeItemId& item) const {
+    const TreeItemStore::Index i = m_store->FromId(item);
+    return i == kNone ? -1 : m_store->Image(i);
+}
+
+int TreeListCtrl::GetItemSelectedImage(const wxTreeItemId& item) const {
+    const TreeItemStore::Index i = m_store->FromId(item);
+    return i == kNone ? -1 : m_store->SelectedImage(i);
+}
+
+void TreeListCtrl::SetItemData(const wxTreeItemId& item, wxTreeItemData* data) {
+    const TreeItemStore::Index i = m_store->FromId(item);
+    if (i == kNone) {
+        delete data;
+        return;
+    }
+    m_store->SetData(i, data);
+}
+
+wxTreeItemData* TreeListCtrl::GetItemData(const wxTreeItemId& item) const {
+    const TreeItemStore::Index i = m_store->FromId(item);
+    return i == kNone ? nullptr : m_store->Data(i);
+}
+
+void TreeListCtrl::SetItemHasChildren(const wxTreeItemId& item, bool has) {
+    const TreeItemStore::Index i = m_store->FromId(item);
+    if (i == kNone)
+        return;
+    m_store->SetHasChildrenMark(i, has);
+    m_mainWindow->ItemChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Structure
+
+// The cookie holds the position of the next child to return.
+wxTreeItemId TreeListCtrl::GetFirstChild(const wxTreeItemId& item,
+                                         wxTreeItemIdValue& cookie) const {
+    cookie = nullptr;
+    return GetNextChild(item, cookie);
+}
+
+wxTreeItemId TreeListCtrl::GetNextChild(const wxTreeItemId& item, wxTreeItemIdValue& cookie) const {
+    const TreeItemStore::Index i = m_store->FromId(item);
+    if (i == kNone)
+        return wxTreeItemId();
+    const auto position = reinterpret_cast<uintptr_t>(cookie);
+    const TreeItemStore::Index child = m_store->Child(i, position);
+    if (child == kNone)
+        return wxTreeItemId();
+    cookie = reinterpret_cast<wxTreeItemIdValue>(position + 1);
+    return m_store->ToId(child);
+}
+
+size_t TreeListCtrl::GetChildrenCount(const wxTreeItemId& item, bool recursively) const {
+    const TreeItemStore::Index i = m_store->FromId(item);
+    if (i == kNone)
+        return 0;
+    return recursively ? m_store->DescendantCount(i) : m_store->ChildCount(i);
+}
+
+bool TreeListCtrl::ItemHasChildren(const wxTreeItemId& item) const {
+    const TreeItemStore::Index i = m_store->FromId(item);
+    return i != kNone && m_store->HasChildren(i);
+}
+
+wxTreeItemId TreeListCtrl::GetItemParent(const wxTreeItemId& item) const {
+    const TreeItemStore::Index i = m_store->FromId(item);
+    return i == kNone ? wxTreeItemId() : m_store->ToId(m_store->Parent(i));
+}
+
+void TreeListCtrl::SortChildren(const wxTreeItemId& item) {
+    const TreeItemStore::Index i = m_store->FromId(item);
+    if (i == kNone || m_store->ChildCount(i) < 2)
+        return;
+    m_store->SortChildren(i, [this](TreeItemStore::Index a, TreeItemStore::Index b) {
+        return OnCompareItems(m_store->ToId(a), m_store->ToId(b)) < 0;
+    });
+    m_mainWindow->ChildrenReordered(i);
+}
+
+int TreeListCtrl::OnCompareItems(const wxTreeItemId& item1, const wxTreeItemId& item2) {
+    const int order = GetItemText(item1).compare(GetItemText(item2));
+    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selection
+
+size_t TreeListCtrl::GetSelections(wxArrayTreeItemIds& selections) const {
+    selections.Empty();
+    const size_t wanted = m_store->SelectedCount();
+    if (wanted == 0 || m_store->Root() == kNone)
+        return 0;
+    selections.Alloc(wanted);
+    m_store->Walk(m_store->Root(), [&](TreeItemStore::Index i) {
+        if (m_store->IsSelected(i))
+            selections.Add(m_store->ToId(i));
+        return selections.GetCount() < wanted;
+    });
+    return selections.GetCount();
+}
+
+void TreeListCtrl::SelectItem(const wxTreeItemId& item, bool select) {
+    const TreeItemStore::Index i = m_store->FromId(item);
+    if (i != kNone)
+        m_mainWindow->SelectItem(i, select);
+}
+
+void TreeListCtrl::UnselectAll() {
+    m_mainWindow->UnselectAll();
+}
+
+void TreeListCtrl::SelectAll() {
+    m_mainWindow->SelectAll();
+}
+
+bool TreeListCtrl::IsSelected(const wxTreeItemId& item) const {
+    const TreeItemStore::Index i = m_store->FromId(item);
+    return i != kNone && m_store->IsSelected(i);
+}
+
+wxTreeItemId TreeListCtrl::GetFocusedItem() const {
+    return m_store->ToId(m_mainWindow->GetFocusedItem());
+}
+
+void TreeListCtrl::SetFocusedItem(const wxTreeItemId& item) {
+    const TreeItemStore::Index i = m_store->FromId(item);
+    if (i != kNone)
+        m_mainWindow->SetFocusedItem(i);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Expansion and scrolling
+
+void TreeListCtrl::Expand(const wxTreeItemId& item) {
+    const TreeItemStore::Index i = m_store->FromId(item);
+    if (i != kNone)
+        m_mainWindow->Expand(i);
+}
+
+void TreeListCtrl::Collapse(const wxTreeItemId& item) {
+    const TreeItemStore::Index i = m_store->FromId(item);
+    if (i != kNone)
+        m_mainWindow->Collapse(i);
+}
+
+void TreeListCtrl::Toggle(const wxTreeItemId& item) {
+    const TreeItemStore::Index i = m_store->FromId(item);
+    if (i != kNone)
+        m_mainWindow->Toggle(i);
+}
+
+bool TreeListCtrl::IsExpanded(const wxTreeItemId& item) const {
+    const TreeItemStore::Index i = m_store->FromId(item);
+    return i != kNone && m_store->IsExpanded(i);
+}
+
+void TreeListCtrl::EnsureVisible(const wxTreeItemId& item) {
+    const TreeItemStore::Index i = m_store->FromId(item);
+    if (i != kNone)
+        m_mainWindow->EnsureVisible(i);
+}
+
+bool TreeListCtrl::IsVisible(const wxTreeItemId& item) const {
+    const TreeItemStore::Index i = m_store->FromId(item);
+    return i != kNone && m_mainWindow->IsVisible(i);
+}
+
+wxTreeItemId TreeListCtrl::GetFirstVisibleItem() const {
+    return m_store->ToId(m_mainWindow->GetRowItem(m_mainWindow->GetFirstRow()));
+}

@@ -1,0 +1,899 @@
+#include "tree_list_main_window.h"
+
+#include "tree_list_ctrl.h"
+#include "tree_list_header_window.h"
+
+#include <wx/dcbuffer.h>
+#include <wx/dcclient.h>
+#include <wx/imaglist.h>
+#include <wx/renderer.h>
+#include <wx/settings.h>
+#include <wx/time.h>
+#include <wx/treectrl.h>
+
+#include <algorithm>
+#include <climits>
+
+namespace {
+
+// Typing more than this long after the previous key starts a new search.
+constexpr long kTypeAheadPauseMs = 1000;
+
+int ClampToInt(size_t value) {
+    return static_cast<int>(std::min<size_t>(value, INT_MAX));
+}
+
+} // namespace
+
+TreeListMainWindow::TreeListMainWindow(TreeListCtrl* owner, TreeItemStore& store,
+                                       TreeListHeaderWindow& header, long treeStyle)
+    : wxWindow(owner, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+               wxWANTS_CHARS | wxVSCROLL | wxHSCROLL | wxBORDER_NONE | wxFULL_REPAINT_ON_RESIZE),
+      m_owner(owner), m_store(store), m_header(header), m_style(treeStyle) {
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOX));
+    m_rowHeight = GetCharHeight() + FromDIP(8);
+    m_indent = FromDIP(20);
+    m_margin = FromDIP(4);
+
+    Bind(wxEVT_PAINT, &TreeListMainWindow::OnPaint, this);
+    Bind(wxEVT_SIZE, &TreeListMainWindow::OnSize, this);
+    Bind(wxEVT_MOUSEWHEEL, &TreeListMainWindow::OnMouseWheel, this);
+    Bind(wxEVT_LEFT_DOWN, &TreeListMainWindow::OnLeftDown, this);
+    Bind(wxEVT_LEFT_DCLICK, &TreeListMainWindow::OnLeftDClick, this);
+    Bind(wxEVT_KEY_DOWN, &TreeListMainWindow::OnKeyDown, this);
+    Bind(wxEVT_CHAR, &TreeListMainWindow::OnChar, this);
+    Bind(wxEVT_SET_FOCUS, &TreeListMainWindow::OnFocusChanged, this);
+    Bind(wxEVT_KILL_FOCUS, &TreeListMainWindow::OnFocusChanged, this);
+    for (const auto& type :
+         {wxEVT_SCROLLWIN_TOP, wxEVT_SCROLLWIN_BOTTOM, wxEVT_SCROLLWIN_LINEUP,
+          wxEVT_SCROLLWIN_LINEDOWN, wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN,
+          wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE})
+        Bind(type, &TreeListMainWindow::OnScroll, this);
+}
+
+void TreeListMainWindow::SetImageList(wxImageList* imageList) {
+    m_imageList = imageList;
+    int height = GetCharHeight() + FromDIP(8);
+    if (imageList != nullptr && imageList->GetImageCount() > 0)
+        height = std::max(height, imageList->GetSize().y + FromDIP(4));
+    m_rowHeight = height;
+    LayoutChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Notifications from the control
+
+void TreeListMainWindow::TreeReplaced() {
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    m_rowOf.clear();
+    m_rowOf.shrink_to_fit();
+    m_rowOfValid = false;
+    m_rowsStale = true;
+    m_focus = m_anchor = TreeItemStore::kNone;
+    m_focusRow = kNoRow;
+    m_firstRow = 0;
+    m_typed.clear();
+    LayoutChanged();
+}
+
+void TreeListMainWindow::ItemAdded(Index parent) {
+    // Only a flag and at most one refresh request: a listing appends a million items in a row.
+    if (!m_rowsStale && ShowsChildren(parent)) {
+        m_rowsStale = true;
+        LayoutChanged();
+    } else if (!m_refreshPending) {
+        RequestRefresh();
+    }
+}
+
+void TreeListMainWindow::ItemChanged() {
+    RequestRefresh();
+}
+
+void TreeListMainWindow::ChildrenReordered(Index parent) {
+    if (!m_rowsStale && ShowsChildren(parent)) {
+        m_rowsStale = true;
+        RequestRefresh();
+    }
+}
+
+void TreeListMainWindow::ColumnsChanged() {
+    LayoutChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rows
+
+bool TreeListMainWindow::ShowsChildren(Index item) const {
+    if (item == m_store.Root() && HidesRoot())
+        return true;
+    for (Index i = item; i != TreeItemStore::kNone; i = m_store.Parent(i)) {
+        if (i == m_store.Root() && HidesRoot())
+            break;
+        if (!m_store.IsExpanded(i))
+            return false;
+    }
+    return true;
+}
+
+size_t TreeListMainWindow::VisibleDepth(Index item) const {
+    const size_t depth = m_store.Depth(item);
+    return HidesRoot() ? depth - 1 : depth;
+}
+
+void TreeListMainWindow::AppendBranchRows(Index item, std::vector<Index>& rows) const {
+    m_store.Walk(item, [&](Index i) {
+        if (i == item)
+            return true;
+        rows.push_back(i);
+        return m_store.IsExpanded(i);
+    });
+}
+
+size_t TreeListMainWindow::CountBranchRows(Index item) const {
+    size_t count = 0;
+    m_store.Walk(item, [&](Index i) {
+        if (i == item)
+            return true;
+        ++count;
+        return m_store.IsExpanded(i);
+    });
+    return count;
+}
+
+void TreeListMainWindow::EnsureRows() {
+    if (!m_rowsStale)
+        return;
+    m_rowsStale = false;
+    m_rowOfValid = false;
+    m_focusRow = kNoRow;
+    m_rows.clear();
+    const Index root = m_store.Root();
+    if (root != TreeItemStore::kNone) {
+        if (!HidesRoot())
+            m_rows.push_back(root);
+        if (ShowsChildren(root))
+            AppendBranchRows(root, m_rows);
+    }
+    if (m_firstRow > MaxFirstRow())
+        m_firstRow = MaxFirstRow();
+}
+
+size_t TreeListMainWindow::GetRowCount() {
+    EnsureRows();
+    return m_rows.size();
+}
+
+TreeListMainWindow::Index TreeListMainWindow::GetRowItem(size_t row) {
+    EnsureRows();
+    return row < m_rows.size() ? m_rows[row] : TreeItemStore::kNone;
+}
+
+size_t TreeListMainWindow::RowOf(Index item) {
+    EnsureRows();
+    if (item == TreeItemStore::kNone)
+        return kNoRow;
+    if (item == m_focus && m_focusRow < m_rows.size() && m_rows[m_focusRow] == item)
+        return m_focusRow;
+    if (!m_rowOfValid) {
+        m_rowOf.assign(m_store.Size(), UINT32_MAX);
+        for (size_t row = 0; row < m_rows.size(); ++row)
+            m_rowOf[m_rows[row]] = static_cast<uint32_t>(row);
+        m_rowOfValid = true;
+    }
+    // Items added since the map was built are not rows yet, or the rows would be stale.
+    if (item >= m_rowOf.size() || m_rowOf[item] == UINT32_MAX)
+        return kNoRow;
+    const size_t row = m_rowOf[item];
+    if (item == m_focus)
+        m_focusRow = row;
+    return row;
+}
+
+size_t TreeListMainWindow::BranchStart(Index item) {
+    if (item == m_store.Root() && HidesRoot())
+        return 0;
+    const size_t row = RowOf(item);
+    return row == kNoRow ? kNoRow : row + 1;
+}
+
+void TreeListMainWindow::SpliceBranch(Index item, const std::function<void()>& change) {
+    const size_t start = BranchStart(item);
+    if (start == kNoRow) {
+        change();
+        return;
+    }
+    const bool hiddenRoot = item == m_store.Root() && HidesRoot();
+    const size_t oldCount = hiddenRoot || m_store.IsExpanded(item) ? CountBranchRows(item) : 0;
+    change();
+    std::vector<Index> branch;
+    if (hiddenRoot || m_store.IsExpanded(item))
+        AppendBranchRows(item, branch);
+    const auto at = m_rows.begin() + static_cast<ptrdiff_t>(start);
+    // Overwrite what both have in common, then insert or erase only the difference.
+    const size_t common = std::min(oldCount, branch.size());
+    std::copy(branch.begin(), branch.begin() + static_cast<ptrdiff_t>(common), at);
+    if (branch.size() > oldCount)
+        m_rows.insert(at + static_cast<ptrdiff_t>(common),
+                      branch.begin() + static_cast<ptrdiff_t>(common), branch.end());
+    else
+        m_rows.erase(at + static_cast<ptrdiff_t>(common), at + static_cast<ptrdiff_t>(oldCount));
+    m_rowOfValid = false;
+    m_focusRow = kNoRow;
+    if (m_firstRow > MaxFirstRow())
+        m_firstRow = MaxFirstRow();
+    LayoutChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Expansion
+
+void TreeListMainWindow::Expand(Index item) {
+    if (m_store.IsExpanded(item) || !m_store.HasChildren(item))
+        return;
+    if (!SendTreeEvent(wxEVT_TREE_ITEM_EXPANDING, item))
+        return;
+    SpliceBranch(item, [&] { m_store.SetExpanded(item, true); });
+    SendTreeEvent(wxEVT_TREE_ITEM_EXPANDED, item);
+}
+
+void TreeListMainWindow::Collapse(Index item) {
+    // The hidden root stays expanded: its children are the top-level rows.
+    if (!m_store.IsExpanded(item) || (item == m_store.Root() && HidesRoot()))
+        return;
+    if (!SendTreeEvent(wxEVT_TREE_ITEM_COLLAPSING, item))
+        return;
+    UnselectBelow(item);
+    SpliceBranch(item, [&] { m_store.SetExpanded(item, false); });
+    SendTreeEvent(wxEVT_TREE_ITEM_COLLAPSED, item);
+}
+
+void TreeListMainWindow::Toggle(Index item) {
+    if (m_store.IsExpanded(item))
+        Collapse(item);
+    else
+        Expand(item);
+}
+
+void TreeListMainWindow::ExpandBranch(Index item) {
+    if (!m_store.HasChildren(item))
+        return;
+    SpliceBranch(item, [&] {
+        m_store.Walk(item, [&](Index i) {
+            if (m_store.HasChildren(i))
+                m_store.SetExpanded(i, true);
+            return true;
+        });
+    });
+    SendTreeEvent(wxEVT_TREE_ITEM_EXPANDED, item);
+}
+
+// Collapsing hides the descendants, and a hidden selection would be acted on unseen.
+void TreeListMainWindow::UnselectBelow(Index item) {
+    bool changed = false;
+    bool focusBelow = false;
+    if (m_store.SelectedCount() > 0 || m_focus != TreeItemStore::kNone) {
+        m_store.Walk(item, [&](Index i) {
+            if (i != item) {
+                if (m_store.IsSelected(i)) {
+                    m_store.SetSelected(i, false);
+                    changed = true;
+                }
+                focusBelow = focusBelow || i == m_focus;
+            }
+            return true;
+        });
+    }
+    if (focusBelow) {
+        m_focus = item;
+        m_anchor = item;
+    }
+    if (changed)
+        SelectionChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Selection
+
+void TreeListMainWindow::SelectItem(Index item, bool select) {
+    if (select) {
+        if (!IsMultiple())
+            UnselectAll();
+        m_store.SetSelected(item, true);
+        m_focus = m_anchor = item;
+    } else {
+        m_store.SetSelected(item, false);
+    }
+    RequestRefresh();
+}
+
+void TreeListMainWindow::UnselectAll() {
+    if (m_store.SelectedCount() == 0)
+        return;
+    // Selected items are nearly always rows; only fall back to the whole tree when needed.
+    EnsureRows();
+    for (size_t row = 0; row < m_rows.size() && m_store.SelectedCount() > 0; ++row)
+        m_store.SetSelected(m_rows[row], false);
+    if (m_store.SelectedCount() > 0 && m_store.Root() != TreeItemStore::kNone) {
+        m_store.Walk(m_store.Root(), [&](Index i) {
+            m_store.SetSelected(i, false);
+            return m_store.SelectedCount() > 0;
+        });
+    }
+    RequestRefresh();
+}
+
+void TreeListMainWindow::SelectAll() {
+    if (!IsMultiple())
+        return;
+    EnsureRows();
+    for (Index item : m_rows)
+        m_store.SetSelected(item, true);
+    RequestRefresh();
+}
+
+void TreeListMainWindow::SetFocusedItem(Index item) {
+    m_focus = item;
+    m_anchor = item;
+    RequestRefresh();
+}
+
+void TreeListMainWindow::SelectOnly(Index item) {
+    UnselectAll();
+    m_store.SetSelected(item, true);
+}
+
+void TreeListMainWindow::SelectRows(size_t from, size_t to) {
+    if (from > to)
+        std::swap(from, to);
+    for (size_t row = from; row <= to && row < m_rows.size(); ++row)
+        m_store.SetSelected(m_rows[row], true);
+}
+
+void TreeListMainWindow::SelectionChanged() {
+    RequestRefresh();
+    SendTreeEvent(wxEVT_TREE_SEL_CHANGED, m_focus);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scrolling
+
+void TreeListMainWindow::EnsureVisible(Index item) {
+    for (Index i = m_store.Parent(item); i != TreeItemStore::kNone; i = m_store.Parent(i)) {
+        if (!(i == m_store.Root() && HidesRoot()))
+            Expand(i);
+    }
+    const size_t row = RowOf(item);
+    if (row != kNoRow)
+        ScrollRowIntoView(row);
+}
+
+size_t TreeListMainWindow::PageRows() const {
+    return static_cast<size_t>(std::max(1, GetClientSize().y / m_rowHeight));
+}
+
+size_t TreeListMainWindow::MaxFirstRow() const {
+    const size_t page = PageRows();
+    return m_rows.size() > page ? m_rows.size() - page : 0;
+}
+
+void TreeListMainWindow::ScrollToRow(size_t row) {
+    EnsureRows();
+    row = std::min(row, MaxFirstRow());
+    if (row == m_firstRow)
+        return;
+    m_firstRow = row;
+    if (!IsFrozen())
+        SetScrollPos(wxVERTICAL, ClampToInt(row));
+    Refresh();
+}
+
+void TreeListMainWindow::ScrollToX(int x) {
+    const int range = std::max(0, m_header.GetTotalWidth() - GetClientSize().x);
+    x = std::clamp(x, 0, range);
+    if (x == m_scrollX)
+        return;
+    m_header.ScrollWindow(m_scrollX - x, 0);
+    m_scrollX = x;
+    if (!IsFrozen())
+        SetScrollPos(wxHORIZONTAL, x);
+    Refresh();
+}
+
+void TreeListMainWindow::ScrollRowIntoView(size_t row) {
+    const size_t page = PageRows();
+    if (row < m_firstRow)
+        ScrollToRow(row);
+    else if (row >= m_firstRow + page)
+        ScrollToRow(row - page + 1);
+}
+
+void TreeListMainWindow::UpdateScrollbars() {
+    m_scrollbarsStale = false;
+    EnsureRows();
+    if (m_firstRow > MaxFirstRow())
+        m_firstRow = MaxFirstRow();
+    const wxSize client = GetClientSize();
+    SetScrollbar(wxVERTICAL, ClampToInt(m_firstRow), ClampToInt(PageRows()),
+                 ClampToInt(m_rows.size()));
+    const int width = m_header.GetTotalWidth();
+    const int x = std::clamp(m_scrollX, 0, std::max(0, width - client.x));
+    if (x != m_scrollX) {
+        m_header.ScrollWindow(m_scrollX - x, 0);
+        m_scrollX = x;
+    }
+    SetScrollbar(wxHORIZONTAL, m_scrollX, client.x, width);
+}
+
+void TreeListMainWindow::RequestRefresh() {
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    Refresh();
+}
+
+void TreeListMainWindow::LayoutChanged() {
+    m_scrollbarsStale = true;
+    if (IsFrozen()) {
+        RequestRefresh();
+        return;
+    }
+    UpdateScrollbars();
+    RequestRefresh();
+}
+
+void TreeListMainWindow::DoThaw() {
+    wxWindow::DoThaw();
+    if (m_scrollbarsStale || m_rowsStale)
+        UpdateScrollbars();
+    Refresh();
+}
+
+void TreeListMainWindow::OnInternalIdle() {
+    wxWindow::OnInternalIdle();
+    if (!IsFrozen() && (m_scrollbarsStale || m_rowsStale))
+        UpdateScrollbars();
+}
+
+void TreeListMainWindow::OnSize(wxSizeEvent& event) {
+    UpdateScrollbars();
+    Refresh();
+    event.Skip();
+}
+
+void TreeListMainWindow::OnScroll(wxScrollWinEvent& event) {
+    const bool vertical = event.GetOrientation() == wxVERTICAL;
+    const long position = vertical ? static_cast<long>(m_firstRow) : m_scrollX;
+    const long line = vertical ? 1 : FromDIP(16);
+    const long page = vertical ? static_cast<long>(PageRows()) : GetClientSize().x;
+    long target = position;
+    const wxEventType type = event.GetEventType();
+    if (type == wxEVT_SCROLLWIN_TOP)
+        target = 0;
+    else if (type == wxEVT_SCROLLWIN_BOTTOM)
+        target = LONG_MAX;
+    else if (type == wxEVT_SCROLLWIN_LINEUP)
+        target = position - line;
+    else if (type == wxEVT_SCROLLWIN_LINEDOWN)
+        target = position + line;
+    else if (type == wxEVT_SCROLLWIN_PAGEUP)
+        target = position - page;
+    else if (type == wxEVT_SCROLLWIN_PAGEDOWN)
+        target = position + page;
+    else
+        target = event.GetPosition();
+    target = std::max(0L, target);
+    if (vertical)
+        ScrollToRow(static_cast<size_t>(target));
+    else
+        ScrollToX(static_cast<int>(std::min<long>(target, INT_MAX)));
+}
+
+void TreeListMainWindow::OnMouseWheel(wxMouseEvent& event) {
+    // Smooth-scrolling devices send fractions of a notch; keep the remainder for the next event.
+    m_wheelRemainder += event.GetWheelRotation();
+    const int delta = std::max(1, event.GetWheelDelta());
+    const int notches = m_wheelRemainder / delta;
+    if (notches == 0)
+        return;
+    m_wheelRemainder -= notches * delta;
+    if (event.GetWheelAxis() == wxMOUSE_WHEEL_HORIZONTAL || event.ShiftDown()) {
+        ScrollToX(m_scrollX + notches * FromDIP(48));
+        return;
+    }
+    const long lines = static_cast<long>(notches) * std::max(1, event.GetLinesPerAction());
+    const long target = static_cast<long>(m_firstRow) - lines;
+    ScrollToRow(static_cast<size_t>(std::max(0L, target)));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Geometry
+
+wxRect TreeListMainWindow::GetRowRect(size_t row) const {
+    const long offset = static_cast<long>(row) - static_cast<long>(m_firstRow);
+    const int y =
+        static_cast<int>(std::clamp<long>(offset * m_rowHeight, INT_MIN / 2, INT_MAX / 2));
+    return wxRect(0, y, std::max(GetClientSize().x, m_header.GetTotalWidth()), m_rowHeight);
+}
+
+wxRect TreeListMainWindow::GetExpanderRect(size_t row) {
+    const Index item = GetRowItem(row);
+    if (item == TreeItemStore::kNone || !(m_style & wxTR_HAS_BUTTONS))
+        return wxRect();
+    const wxRect rowRect = GetRowRect(row);
+    const int x = m_margin + static_cast<int>(VisibleDepth(item)) * m_indent - m_scrollX;
+    return wxRect(x, rowRect.y, m_indent, m_rowHeight);
+}
+
+size_t TreeListMainWindow::HitTest(const wxPoint& point, bool* onExpander) {
+    if (onExpander != nullptr)
+        *onExpander = false;
+    EnsureRows();
+    if (point.y < 0 || point.x < 0)
+        return kNoRow;
+    const size_t row = m_firstRow + static_cast<size_t>(point.y / m_rowHeight);
+    if (row >= m_rows.size())
+        return kNoRow;
+    if (onExpander != nullptr)
+        *onExpander = m_store.HasChildren(m_rows[row]) && GetExpanderRect(row).Contains(point);
+    return row;
+}
+
+size_t TreeListMainWindow::MemoryBytes() const {
+    return m_rows.capacity() * sizeof(Index) + m_rowOf.capacity() * sizeof(uint32_t);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mouse
+
+void TreeListMainWindow::OnLeftDown(wxMouseEvent& event) {
+    SetFocus();
+    bool onExpander = false;
+    const size_t row = HitTest(event.GetPosition(), &onExpander);
+    if (row == kNoRow)
+        return;
+    m_typed.clear();
+    if (onExpander) {
+        Toggle(m_rows[row]);
+        return;
+    }
+    ClickRow(row, event.ControlDown(), event.ShiftDown());
+}
+
+void TreeListMainWindow::OnLeftDClick(wxMouseEvent& event) {
+    bool onExpander = false;
+    const size_t row = HitTest(event.GetPosition(), &onExpander);
+    if (row == kNoRow)
+        return;
+    const Index item = m_rows[row];
+    // A double click on the expander is two quick toggles, as in native trees; elsewhere it
+    // activates the item, and toggles it when nobody handles the activation.
+    bool handled = false;
+    if (!onExpander)
+        SendTreeEvent(wxEVT_TREE_ITEM_ACTIVATED, item, &handled);
+    if (!handled)
+        Toggle(item);
+}
+
+void TreeListMainWindow::ClickRow(size_t row, bool control, bool shift) {
+    const Index item = m_rows[row];
+    if (!IsMultiple() || (!control && !shift)) {
+        SelectOnly(item);
+        m_anchor = item;
+    } else if (shift) {
+        const size_t anchorRow = RowOf(m_anchor);
+        if (!control)
+            UnselectAll();
+        SelectRows(anchorRow == kNoRow ? row : anchorRow, row);
+        if (anchorRow == kNoRow)
+            m_anchor = item;
+    } else {
+        m_store.SetSelected(item, !m_store.IsSelected(item));
+        m_anchor = item;
+    }
+    m_focus = item;
+    m_focusRow = row;
+    SelectionChanged();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keyboard
+
+void TreeListMainWindow::MoveCursor(size_t row, bool control, bool shift) {
+    m_typed.clear();
+    const Index item = m_rows[row];
+    if (IsMultiple() && shift) {
+        const size_t anchorRow = RowOf(m_anchor) == kNoRow ? row : RowOf(m_anchor);
+        if (!control)
+            UnselectAll();
+        SelectRows(anchorRow, row);
+        if (RowOf(m_anchor) == kNoRow)
+            m_anchor = item;
+    } else if (IsMultiple() && control) {
+        // Ctrl moves the focus alone; Ctrl+Space then toggles the row.
+    } else {
+        SelectOnly(item);
+        m_anchor = item;
+    }
+    m_focus = item;
+    m_focusRow = row;
+    ScrollRowIntoView(row);
+    SelectionChanged();
+}
+
+void TreeListMainWindow::OnKeyDown(wxKeyEvent& event) {
+    EnsureRows();
+    if (m_rows.empty()) {
+        event.Skip();
+        return;
+    }
+    const bool control = event.ControlDown();
+    const bool shift = event.ShiftDown();
+    size_t current = RowOf(m_focus);
+    const bool hasCurrent = current != kNoRow;
+    if (!hasCurrent)
+        current = 0;
+    const size_t last = m_rows.size() - 1;
+    const size_t page = std::max<size_t>(1, PageRows() - 1);
+    const Index item = m_rows[current];
+
+    switch (event.GetKeyCode()) {
+    case WXK_UP:
+    case WXK_NUMPAD_UP:
+        MoveCursor(hasCurrent && current > 0 ? current - 1 : 0, control, shift);
+        break;
+    case WXK_DOWN:
+    case WXK_NUMPAD_DOWN:
+        MoveCursor(hasCurrent ? std::min(current + 1, last) : 0, control, shift);
+        break;
+    case WXK_HOME:
+    case WXK_NUMPAD_HOME:
+        MoveCursor(0, control, shift);
+        break;
+    case WXK_END:
+    case WXK_NUMPAD_END:
+        MoveCursor(last, control, shift);
+        break;
+    case WXK_PAGEUP:
+    case WXK_NUMPAD_PAGEUP:
+        MoveCursor(current > page ? current - page : 0, control, shift);
+        break;
+    case WXK_PAGEDOWN:
+    case WXK_NUMPAD_PAGEDOWN:
+        MoveCursor(std::min(current + page, last), control, shift);
+        break;
+    case WXK_LEFT:
+    case WXK_NUMPAD_LEFT:
+        if (m_store.IsExpanded(item) && m_store.HasChildren(item)) {
+            Collapse(item);
+        } else {
+            const size_t parentRow = RowOf(m_store.Parent(item));
+            if (parentRow != kNoRow)
+                MoveCursor(parentRow, false, false);
+        }
+        break;
+    case WXK_RIGHT:
+    case WXK_NUMPAD_RIGHT:
+        if (!m_store.HasChildren(item))
+            break;
+        if (!m_store.IsExpanded(item))
+            Expand(item);
+        else if (current < last && m_store.Parent(m_rows[current + 1]) == item)
+            MoveCursor(current + 1, false, false);
+        break;
+    case WXK_ADD:
+    case WXK_NUMPAD_ADD:
+        Expand(item);
+        break;
+    case WXK_SUBTRACT:
+    case WXK_NUMPAD_SUBTRACT:
+        Collapse(item);
+        break;
+    case WXK_MULTIPLY:
+    case WXK_NUMPAD_MULTIPLY:
+        ExpandBranch(item);
+        break;
+    case WXK_RETURN:
+    case WXK_NUMPAD_ENTER:
+        SendTreeEvent(wxEVT_TREE_ITEM_ACTIVATED, item);
+        break;
+    case WXK_SPACE:
+        if (!m_typed.empty()) {
+            event.Skip();
+            break;
+        }
+        if (IsMultiple() && control)
+            m_store.SetSelected(item, !m_store.IsSelected(item));
+        else
+            SelectOnly(item);
+        m_focus = m_anchor = item;
+        SelectionChanged();
+        break;
+    default:
+        if (control && !shift && (event.GetKeyCode() == 'A' || event.GetKeyCode() == 'a') &&
+            IsMultiple()) {
+            SelectAll();
+            SelectionChanged();
+            break;
+        }
+        event.Skip();
+    }
+}
+
+void TreeListMainWindow::OnChar(wxKeyEvent& event) {
+    const wxChar c = event.GetUnicodeKey();
+    if (c == WXK_NONE || c < ' ' || event.ControlDown() || event.AltDown()) {
+        event.Skip();
+        return;
+    }
+    EnsureRows();
+    if (m_rows.empty())
+        return;
+    // Outside a search, + - * expand and collapse as in native trees.
+    if (m_typed.empty() && (c == '+' || c == '-' || c == '*')) {
+        const size_t row = RowOf(m_focus);
+        const Index item = m_rows[row == kNoRow ? 0 : row];
+        if (c == '+')
+            Expand(item);
+        else if (c == '-')
+            Collapse(item);
+        else
+            ExpandBranch(item);
+        return;
+    }
+    TypeAhead(c);
+}
+
+void TreeListMainWindow::TypeAhead(wxChar c) {
+    const wxLongLong now = wxGetLocalTimeMillis();
+    if (now - m_lastTypedAt > kTypeAheadPauseMs)
+        m_typed.clear();
+    m_lastTypedAt = now;
+    m_typed += c;
+
+    const size_t current = RowOf(m_focus);
+    // A new search starts below the focus; a longer prefix may still match the focused row.
+    const size_t start = current == kNoRow ? 0 : (m_typed.length() == 1 ? current + 1 : current);
+    size_t found = FindRowStartingWith(m_typed, start);
+    // Pressing one letter repeatedly steps through the rows that begin with it.
+    if (found == kNoRow && m_typed.length() > 1 &&
+        m_typed.find_first_not_of(m_typed[0]) == wxString::npos)
+        found = FindRowStartingWith(wxString(m_typed[0]), current == kNoRow ? 0 : current + 1);
+    if (found == kNoRow)
+        return;
+    const wxString typed = m_typed;
+    MoveCursor(found, false, false);
+    m_typed = typed;
+}
+
+size_t TreeListMainWindow::FindRowStartingWith(const wxString& prefix, size_t start) {
+    const wxString lowered = prefix.Lower();
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        const size_t row = (start + i) % m_rows.size();
+        const wxString text = m_store.Text(m_rows[row], 0);
+        if (text.length() >= lowered.length() && text.Left(lowered.length()).Lower() == lowered)
+            return row;
+    }
+    return kNoRow;
+}
+
+void TreeListMainWindow::OnFocusChanged(wxFocusEvent& event) {
+    Refresh();
+    event.Skip();
+}
+
+bool TreeListMainWindow::SendTreeEvent(wxEventType type, Index item, bool* handled) {
+    wxTreeEvent event(type, m_owner->GetId());
+    event.SetEventObject(m_owner);
+    event.SetItem(m_store.ToId(item));
+    const bool processed = m_owner->GetEventHandler()->ProcessEvent(event);
+    if (handled != nullptr)
+        *handled = processed;
+    return event.IsAllowed();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+void TreeListMainWindow::OnPaint(wxPaintEvent&) {
+    m_refreshPending = false;
+    wxAutoBufferedPaintDC dc(this);
+    EnsureRows();
+    dc.SetBackground(wxBrush(GetBackgroundColour()));
+    dc.Clear();
+    dc.SetFont(GetFont());
+    const wxRect box = GetUpdateRegion().GetBox();
+    const size_t first = m_firstRow + static_cast<size_t>(std::max(0, box.GetTop()) / m_rowHeight);
+    const size_t end =
+        m_firstRow + static_cast<size_t>(std::max(0, box.GetBottom()) / m_rowHeight) + 1;
+    for (size_t row = first; row < std::min(end, m_rows.size()); ++row)
+        DrawRow(dc, row, static_cast<int>(row - m_firstRow) * m_rowHeight);
+}
+
+void TreeListMainWindow::DrawRow(wxDC& dc, size_t row, int y) {
+    const Index item = m_rows[row];
+    const bool selected = m_store.IsSelected(item);
+    const bool focused = HasFocus();
+    const int clientWidth = GetClientSize().x;
+    const wxRect rowRect(0, y, clientWidth, m_rowHeight);
+    wxRendererNative& renderer = wxRendererNative::Get();
+
+    const size_t columnCount = std::max<size_t>(1, m_header.GetColumnCount());
+    auto columnWidth = [&](size_t column) {
+        return m_header.GetColumnCount() == 0 ? clientWidth
+                                              : m_header.GetColumnInfo(column).GetWidth();
+    };
+    auto columnAlignment = [&](size_t column) {
+        return m_header.GetColumnCount() == 0 ? wxAlignment(wxALIGN_LEFT)
+                                              : m_header.GetColumnInfo(column).GetAlignment();
+    };
+
+    const int depthX = m_margin + static_cast<int>(VisibleDepth(item)) * m_indent;
+    const int buttonsX = (m_style & wxTR_HAS_BUTTONS) ? m_indent : 0;
+    int textStart = depthX + buttonsX; // relative to the main column's left edge
+
+    if (selected) {
+        int flags = wxCONTROL_SELECTED;
+        if (focused)
+            flags |= wxCONTROL_FOCUSED;
+        wxRect highlight = rowRect;
+        if (!(m_style & wxTR_FULL_ROW_HIGHLIGHT)) {
+            highlight.x = textStart - m_scrollX;
+            highlight.width = std::max(0, columnWidth(0) - textStart);
+        }
+        renderer.DrawItemSelectionRect(this, dc, highlight, flags);
+    }
+    if (focused && item == m_focus)
+        renderer.DrawFocusRect(this, dc, wxRect(rowRect).Deflate(FromDIP(1)), 0);
+
+    dc.SetTextForeground(selected && focused
+                             ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT)
+                             : GetForegroundColour());
+
+    // The main column: expander, image, text.
+    int x = -m_scrollX;
+    {
+        wxDCClipper clip(dc, wxRect(x, y, columnWidth(0), m_rowHeight));
+        if (buttonsX > 0 && m_store.HasChildren(item)) {
+            const int size = FromDIP(16);
+            const wxRect button(x + depthX + (m_indent - size) / 2, y + (m_rowHeight - size) / 2,
+                                size, size);
+            renderer.DrawTreeItemButton(this, dc, button,
+                                        m_store.IsExpanded(item) ? int{wxCONTROL_EXPANDED} : 0);
+        }
+        int image = m_store.Image(item);
+        if (selected && m_store.SelectedImage(item) >= 0)
+            image = m_store.SelectedImage(item);
+        if (m_imageList != nullptr && image >= 0 && image < m_imageList->GetImageCount()) {
+            const wxSize size = m_imageList->GetSize();
+            m_imageList->Draw(image, dc, x + textStart, y + (m_rowHeight - size.y) / 2,
+                              wxIMAGELIST_DRAW_TRANSPARENT);
+            textStart += size.x + m_margin;
+        }
+    }
+
+    std::vector<wxString> texts(columnCount);
+    m_store.ForEachText(item, [&](int column, const char* utf8, size_t length) {
+        if (static_cast<size_t>(column) < columnCount)
+            texts[static_cast<size_t>(column)] = wxString::FromUTF8Unchecked(utf8, length);
+    });
+    for (size_t column = 0; column < columnCount; ++column) {
+        const int width = columnWidth(column);
+        if (x < clientWidth && x + width > 0 && !texts[column].empty()) {
+            const int left = x + (column == 0 ? textStart : m_margin);
+            const int right = x + width - m_margin;
+            wxDCClipper clip(dc, wxRect(left, y, std::max(0, right - left), m_rowHeight));
+            const wxSize extent = dc.GetTextExtent(texts[column]);
+            int textX = left;
+            const wxAlignment alignment = columnAlignment(column);
+            if (alignment & wxALIGN_RIGHT)
+                textX = std::max(left, right - extent.x);
+            else if (alignment & wxALIGN_CENTER_HORIZONTAL)
+                textX = std::max(left, left + (right - left - extent.x) / 2);
+            dc.DrawText(texts[column], textX, y + (m_rowHeight - extent.y) / 2);
+        }
+        x += width;
+    }
+}

@@ -1,0 +1,145 @@
+// The item area of a tree-list control. It keeps the visible rows as a flat list, so drawing,
+// hit-testing and keyboard moves cost the same with ten rows as with a million; expanding or
+// collapsing splices only that branch into or out of the list. Everything else (appending,
+// sorting) marks the list stale and it is rebuilt once, when next needed.
+#pragma once
+
+#include "tree_item_store.h"
+
+#include <wx/treebase.h>
+#include <wx/window.h>
+
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+class wxImageList;
+class TreeListCtrl;
+class TreeListHeaderWindow;
+
+class TreeListMainWindow : public wxWindow {
+public:
+    using Index = TreeItemStore::Index;
+    static constexpr size_t kNoRow = static_cast<size_t>(-1);
+
+    TreeListMainWindow(TreeListCtrl* owner, TreeItemStore& store, TreeListHeaderWindow& header,
+                       long treeStyle);
+
+    void SetImageList(wxImageList* imageList);
+    wxImageList* GetImageList() const { return m_imageList; }
+
+    // Told by the control after it changed the items.
+    void TreeReplaced();
+    void ItemAdded(Index parent);
+    void ItemChanged();
+    void ChildrenReordered(Index parent);
+    void ColumnsChanged();
+
+    void Expand(Index item);
+    void Collapse(Index item);
+    void Toggle(Index item);
+    // Expands the item and every item below it.
+    void ExpandBranch(Index item);
+    // Whether the item's children are rows: it is expanded, and so are its ancestors.
+    bool ShowsChildren(Index item) const;
+
+    void SelectItem(Index item, bool select);
+    void UnselectAll();
+    void SelectAll();
+    Index GetFocusedItem() const { return m_focus; }
+    void SetFocusedItem(Index item);
+
+    void EnsureVisible(Index item);
+    bool IsVisible(Index item) { return RowOf(item) != kNoRow; }
+
+    // Rows and their geometry, in client coordinates.
+    size_t GetRowCount();
+    Index GetRowItem(size_t row);
+    size_t RowOf(Index item);
+    size_t GetFirstRow() const { return m_firstRow; }
+    int GetRowHeight() const { return m_rowHeight; }
+    int GetScrollX() const { return m_scrollX; }
+    wxRect GetRowRect(size_t row) const;
+    wxRect GetExpanderRect(size_t row);
+    // The row under the point, or kNoRow; onExpander tells whether the point is on its expander.
+    size_t HitTest(const wxPoint& point, bool* onExpander = nullptr);
+    // Makes row the top row, as far as the scroll range allows.
+    void ScrollToRow(size_t row);
+    void ScrollToX(int x);
+
+    size_t MemoryBytes() const;
+
+protected:
+    void DoThaw() override;
+    void OnInternalIdle() override;
+
+private:
+    void OnPaint(wxPaintEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnScroll(wxScrollWinEvent& event);
+    void OnMouseWheel(wxMouseEvent& event);
+    void OnLeftDown(wxMouseEvent& event);
+    void OnLeftDClick(wxMouseEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    void OnChar(wxKeyEvent& event);
+    void OnFocusChanged(wxFocusEvent& event);
+
+    bool HidesRoot() const { return m_style & wxTR_HIDE_ROOT; }
+    bool IsMultiple() const { return m_style & wxTR_MULTIPLE; }
+    size_t VisibleDepth(Index item) const;
+    void EnsureRows();
+    void AppendBranchRows(Index item, std::vector<Index>& rows) const;
+    size_t CountBranchRows(Index item) const;
+    // Row at which the item's children start, or kNoRow when they are not rows.
+    size_t BranchStart(Index item);
+    // Applies change (to expansion flags below item) and replaces item's rows accordingly.
+    void SpliceBranch(Index item, const std::function<void()>& change);
+    void UnselectBelow(Index item);
+    void RequestRefresh();
+    void LayoutChanged();
+    void UpdateScrollbars();
+    size_t PageRows() const;
+    size_t MaxFirstRow() const;
+    void ScrollRowIntoView(size_t row);
+
+    void ClickRow(size_t row, bool control, bool shift);
+    void MoveCursor(size_t row, bool control, bool shift);
+    void SelectOnly(Index item);
+    void SelectRows(size_t from, size_t to);
+    void TypeAhead(wxChar c);
+    size_t FindRowStartingWith(const wxString& prefix, size_t start);
+    // Returns whether the event was allowed (not vetoed); handled tells whether anyone processed
+    // it.
+    bool SendTreeEvent(wxEventType type, Index item, bool* handled = nullptr);
+    void SelectionChanged();
+
+    void DrawRow(wxDC& dc, size_t row, int y);
+
+    TreeListCtrl* m_owner;
+    TreeItemStore& m_store;
+    TreeListHeaderWindow& m_header;
+    long m_style;
+    wxImageList* m_imageList = nullptr;
+
+    std::vector<Index> m_rows;
+    bool m_rowsStale = false;
+    // Row of each item, built on demand; m_focusRow spares the lookup for the common case.
+    std::vector<uint32_t> m_rowOf;
+    bool m_rowOfValid = false;
+    size_t m_focusRow = kNoRow;
+
+    Index m_focus = TreeItemStore::kNone;
+    Index m_anchor = TreeItemStore::kNone;
+    size_t m_firstRow = 0;
+    int m_scrollX = 0;
+    int m_wheelRemainder = 0;
+    bool m_scrollbarsStale = false;
+    bool m_refreshPending = false;
+
+    wxString m_typed;
+    wxLongLong m_lastTypedAt = 0;
+
+    int m_rowHeight;
+    int m_indent;
+    int m_margin;
+};

@@ -15,11 +15,11 @@
 #include <cstdint>
 
 // Result codes.
-constexpr int ARCHIVE_OK = 0;                // success
-constexpr int ARCHIVE_ERRNO = -1;            // read, seek or stream error from the I/O table
-constexpr int ARCHIVE_END_OF_LIST = -100;    // there is no further entry
-constexpr int ARCHIVE_PARAM_ERROR = -102;    // null handle, no current or open entry, wrong AES password
-constexpr int ARCHIVE_BAD_ZIP = -103;        // a structure is wrong, inconsistent or unsupported
+constexpr int ARCHIVE_OK = 0;             // success
+constexpr int ARCHIVE_ERRNO = -1;         // read, seek or stream error from the I/O table
+constexpr int ARCHIVE_END_OF_LIST = -100; // there is no further entry
+constexpr int ARCHIVE_PARAM_ERROR = -102; // null handle, no current/open entry, wrong AES password
+constexpr int ARCHIVE_BAD_ZIP = -103;     // a structure is wrong, inconsistent or unsupported
 constexpr int ARCHIVE_INTERNAL_ERROR = -104; // out of memory; encryption header unreadable
 constexpr int ARCHIVE_CRC_ERROR = -105;      // CRC-32 or WinZip AES authentication code mismatch
 
@@ -47,7 +47,7 @@ struct archive_entry_info {
     uint32_t compression_method; // 0 stored, 8 deflate, 12 bzip2 (delivered raw), 99 WinZip AES
     uint32_t dos_date_time;      // date in the high 16 bits, time in the low 16 bits
     uint32_t crc32;
-    uint64_t compressed_size;   // AES entries: includes salt, verifier and authentication code
+    uint64_t compressed_size; // AES entries: includes salt, verifier and authentication code
     uint64_t uncompressed_size;
     uint32_t name_length;
     uint32_t extra_length;
@@ -112,7 +112,8 @@ struct archive_handle;
 // A new handle stands on the first entry.
 archive_handle* archive_open(const char* path);
 
-// As archive_open, through a caller's I/O table (copied; null means the default table).
+// As archive_open, through a caller's I/O table (copied; null means the default table). A table
+// without read, close, error, an open slot, or the seek and tell slots it would use, is refused.
 archive_handle* archive_open_io(const char* path, const archive_io_table* table);
 
 int archive_get_global_info(archive_handle* archive, archive_global_info* info);
@@ -134,12 +135,14 @@ int archive_next_entry(archive_handle* archive);
 int archive_close(archive_handle* archive);
 
 // Opens the current entry for reading. `password` is a byte string of `password_length` bytes
-// (NUL bytes allowed) or null for no decryption. Any open entry is closed first.
+// (NUL bytes allowed) or null for no decryption; a negative length with a password is
+// ARCHIVE_PARAM_ERROR. Any open entry is closed first.
 int archive_open_entry(archive_handle* archive, const void* password, int password_length);
 
-// Delivers up to `length` uncompressed bytes into `buffer`. Returns the count (> 0), 0 at the
-// end of the entry, or a negative code. Data that ends before the declared uncompressed size is
-// an error (Z_DATA_ERROR for deflate, ARCHIVE_BAD_ZIP for stored), never a silent end.
+// Delivers up to `length` uncompressed bytes into `buffer` (at most INT_MAX per call, so the
+// count fits the result). Returns the count (> 0), 0 at the end of the entry, or a negative code
+// (ARCHIVE_PARAM_ERROR also for a null buffer). Data that ends before the declared uncompressed
+// size is an error (Z_DATA_ERROR for deflate, ARCHIVE_BAD_ZIP for stored), never a silent end.
 int archive_read_entry(archive_handle* archive, void* buffer, uint32_t length);
 
 // Closes the open entry: ARCHIVE_CRC_ERROR when an entry read to its end has a CRC-32 that

@@ -1,0 +1,32 @@
+// The archive handle behind the public opaque type.
+#ifndef ORVANE_ARCHIVE_ARCHIVE_HANDLE_H
+#define ORVANE_ARCHIVE_ARCHIVE_HANDLE_H
+
+#include "archive/archive.h"
+#include "archive/crypto/traditional_cipher.h"
+
+#include <cstdint>
+
+struct EntryReader;
+
+struct archive_handle {
+    archive_io_table io;
+    void* stream;
+    archive_global_info global_info;
+    // Data in front of the archive (a self-extractor stub, say); every stored offset is shifted
+    // by it.
+    uint64_t bytes_before_archive;
+    uint64_t entry_index;
+    uint64_t central_header_position; // relative to the archive start
+    bool entry_valid;
+    uint64_t end_record_position;
+    uint64_t central_directory_size;
+    uint64_t central_directory_offset;
+    archive_entry_info entry_info;
+    uint64_t local_header_offset; // relative to the archive start
+    EntryReader* entry_reader;
+    bool traditional_active;
+    TraditionalKeys traditional_keys;
+};
+
+#endif

@@ -1,0 +1,30 @@
+// Reading one central-directory file header with its name, extra field and comment.
+#ifndef ORVANE_ARCHIVE_CENTRAL_HEADER_H
+#define ORVANE_ARCHIVE_CENTRAL_HEADER_H
+
+#include "archive/archive.h"
+
+#include <cstdint>
+
+struct archive_handle;
+
+// Where the parts of a header go; each may be null. They are written only on success, except
+// that the name, extra and comment buffers may hold bytes after a failure.
+struct CentralHeaderOutputs {
+    archive_entry_info* info = nullptr;
+    uint64_t* local_header_offset = nullptr;
+    char* name = nullptr;
+    uint32_t name_size = 0;
+    void* extra = nullptr;
+    uint32_t extra_size = 0;
+    char* comment = nullptr;
+    uint32_t comment_size = 0;
+};
+
+constexpr uint32_t CENTRAL_HEADER_LENGTH = 46;
+
+// Reads the header at the handle's current central header position. Returns ARCHIVE_OK,
+// ARCHIVE_ERRNO or ARCHIVE_BAD_ZIP (wrong signature, WinZip AES field not from "AE").
+int read_central_header(const archive_handle& archive, const CentralHeaderOutputs& outputs);
+
+#endif

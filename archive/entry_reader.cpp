@@ -1,0 +1,352 @@
+// Streaming one entry: opening it against its local header, delivering its bytes through
+// decryption and decompression, and checking its CRC-32 or authentication code at close.
+#include "archive/entry_reader.h"
+
+#include "archive/archive_handle.h"
+#include "archive/io_adapters.h"
+#include "archive/local_header.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+
+namespace {
+
+constexpr uint32_t METHOD_STORED = 0;
+constexpr uint32_t METHOD_DEFLATE = 8;
+constexpr uint32_t METHOD_BZIP2 = 12;
+constexpr uint32_t METHOD_WINZIP_AES = 99;
+constexpr int RAW_DEFLATE_WINDOW_BITS = -15;
+
+void release_entry_reader(archive_handle& archive) {
+    EntryReader* reader = archive.entry_reader;
+    if (reader->inflate_set_up) {
+        inflateEnd(&reader->inflate_stream);
+    }
+    delete reader;
+    archive.entry_reader = nullptr;
+}
+
+// Fails the open after the entry reader exists: it is released, and no entry stays open.
+int abandon_open(archive_handle& archive, EntryReader* reader, int result) {
+    archive.entry_reader = reader;
+    release_entry_reader(archive);
+    return result;
+}
+
+bool fetch_exactly(const EntryReader& reader, unsigned char* buffer, size_t length) {
+    return io_seek(reader.io, reader.stream, reader.position + reader.bytes_before_archive,
+                   ARCHIVE_SEEK_SET) == 0 &&
+           io_read(reader.io, reader.stream, buffer, length) == length;
+}
+
+// Reads the salt and stored verifier and checks the password against the verifier.
+int start_aes(archive_handle& archive, EntryReader& reader, const unsigned char* password,
+              size_t password_length) {
+    const uint32_t strength = archive.entry_info.aes_strength;
+    const size_t salt_length = aes_salt_length(strength);
+    unsigned char header[AES_MAX_SALT_LENGTH + AES_VERIFIER_LENGTH];
+    if (!fetch_exactly(reader, header, salt_length + AES_VERIFIER_LENGTH)) {
+        return ARCHIVE_INTERNAL_ERROR;
+    }
+    std::memcpy(reader.aes_salt, header, salt_length);
+    std::memcpy(reader.aes_verifier, header + salt_length, AES_VERIFIER_LENGTH);
+    unsigned char derived_verifier[AES_VERIFIER_LENGTH];
+    if (reader.aes->setup(strength, password, password_length, reader.aes_salt, derived_verifier) !=
+            0 ||
+        !crypto_equal(derived_verifier, reader.aes_verifier, AES_VERIFIER_LENGTH)) {
+        return ARCHIVE_PARAM_ERROR;
+    }
+    reader.position += salt_length + AES_VERIFIER_LENGTH;
+    return ARCHIVE_OK;
+}
+
+// Sets up the traditional keys and runs them over the 12-byte encryption header. The header's
+// check byte is not compared: a wrong password shows only in the data.
+int start_traditional(archive_handle& archive, EntryReader& reader, const unsigned char* password,
+                      size_t password_length) {
+    traditional_setup(archive.traditional_keys, password, password_length);
+    unsigned char header[TRADITIONAL_HEADER_LENGTH];
+    if (!fetch_exactly(reader, header, sizeof header)) {
+        return ARCHIVE_INTERNAL_ERROR;
+    }
+    traditional_decrypt(archive.traditional_keys, header, sizeof header);
+    reader.position += TRADITIONAL_HEADER_LENGTH;
+    reader.remaining_compressed -=
+        std::min<uint64_t>(TRADITIONAL_HEADER_LENGTH, reader.remaining_compressed);
+    archive.traditional_active = true;
+    return ARCHIVE_OK;
+}
+
+// Fetches the next block of entry data, decrypted in place, as the unconsumed input.
+bool refill(archive_handle& archive, EntryReader& reader) {
+    const size_t length = static_cast<size_t>(
+        std::min<uint64_t>(ENTRY_READ_BUFFER_SIZE, reader.remaining_compressed));
+    unsigned char* block = reader.read_buffer.get();
+    if (!fetch_exactly(reader, block, length)) {
+        return false;
+    }
+    if (reader.method == METHOD_WINZIP_AES) {
+        reader.aes->process(block, length);
+    } else if (archive.traditional_active) {
+        traditional_decrypt(archive.traditional_keys, block, length);
+    }
+    reader.position += length;
+    reader.remaining_compressed -= length;
+    reader.inflate_stream.next_in = block;
+    reader.inflate_stream.avail_in = static_cast<uInt>(length);
+    return true;
+}
+
+// The CRC-32 is compared only for entries that are neither raw nor AES, so only they pay for it.
+void count_delivered(EntryReader& reader, const unsigned char* bytes, size_t length) {
+    if (!reader.raw && reader.method != METHOD_WINZIP_AES) {
+        reader.running_crc =
+            static_cast<uint32_t>(crc32(reader.running_crc, bytes, static_cast<uInt>(length)));
+    }
+    reader.remaining_uncompressed -= std::min<uint64_t>(length, reader.remaining_uncompressed);
+}
+
+// Data that ends before its declared size is an error, never a quiet end: the bytes of this
+// call are delivered first, and the error comes on this call when there are none, and on every
+// call after.
+int end_short(EntryReader& reader, int result, int count) {
+    reader.end_of_data_result = result;
+    return count > 0 ? count : result;
+}
+
+// An AES entry's authentication code covers every encrypted byte and follows the last of them.
+// Deflate can deliver its last byte before the end-of-stream code is fetched, so the rest of
+// the stream is taken in here, otherwise an authentic entry would fail its check.
+void finish_aes_deflate_stream(archive_handle& archive, EntryReader& reader) {
+    z_stream& stream = reader.inflate_stream;
+    unsigned char overflow;
+    while (!reader.stream_ended) {
+        if (stream.avail_in == 0) {
+            if (reader.remaining_compressed == 0 || !refill(archive, reader)) {
+                return;
+            }
+        }
+        stream.next_out = &overflow;
+        stream.avail_out = 1;
+        const int result = inflate(&stream, Z_SYNC_FLUSH);
+        // More data than declared, or broken data: left for the authentication code to judge.
+        if (stream.avail_out == 0 || (result != Z_OK && result != Z_STREAM_END)) {
+            return;
+        }
+        reader.stream_ended = result == Z_STREAM_END;
+    }
+}
+
+int copy_into(archive_handle& archive, EntryReader& reader, unsigned char* window,
+              uint32_t window_length) {
+    z_stream& stream = reader.inflate_stream;
+    uint32_t count = 0;
+    while (count < window_length) {
+        if (stream.avail_in == 0 && reader.remaining_compressed > 0 && !refill(archive, reader)) {
+            return ARCHIVE_ERRNO;
+        }
+        if (stream.avail_in == 0) {
+            // The window never reaches past the raw bytes, so only stored data can end early.
+            return reader.raw ? static_cast<int>(count)
+                              : end_short(reader, ARCHIVE_BAD_ZIP, static_cast<int>(count));
+        }
+        const uint32_t length = std::min(window_length - count, stream.avail_in);
+        std::memcpy(window + count, stream.next_in, length);
+        count_delivered(reader, window + count, length);
+        stream.next_in += length;
+        stream.avail_in -= length;
+        count += length;
+    }
+    return static_cast<int>(count);
+}
+
+int inflate_into(archive_handle& archive, EntryReader& reader, unsigned char* window,
+                 uint32_t window_length) {
+    z_stream& stream = reader.inflate_stream;
+    stream.next_out = window;
+    stream.avail_out = window_length;
+    uint32_t count = 0;
+    while (stream.avail_out > 0) {
+        if (stream.avail_in == 0 && reader.remaining_compressed > 0 && !refill(archive, reader)) {
+            return ARCHIVE_ERRNO;
+        }
+        const uLong total_before = stream.total_out;
+        unsigned char* const produced_at = stream.next_out;
+        int result = inflate(&stream, Z_SYNC_FLUSH);
+        // Raw deflate has no dictionary request; anything but progress or the end is an error.
+        if ((result >= 0 && stream.msg != nullptr) || (result > 0 && result != Z_STREAM_END)) {
+            result = Z_DATA_ERROR;
+        }
+        const uint32_t produced = static_cast<uint32_t>(stream.total_out - total_before);
+        count_delivered(reader, produced_at, produced);
+        count += produced;
+        if (result == Z_STREAM_END) {
+            reader.stream_ended = true;
+            if (reader.remaining_uncompressed > 0) {
+                return end_short(reader, Z_DATA_ERROR, static_cast<int>(count));
+            }
+            return static_cast<int>(count);
+        }
+        if (result != Z_OK) {
+            return result;
+        }
+    }
+    if (reader.method == METHOD_WINZIP_AES && reader.remaining_uncompressed == 0) {
+        finish_aes_deflate_stream(archive, reader);
+    }
+    return static_cast<int>(count);
+}
+
+} // namespace
+
+int archive_open_entry(archive_handle* archive, const void* password, int password_length) {
+    if (archive == nullptr || !archive->entry_valid) {
+        return ARCHIVE_PARAM_ERROR;
+    }
+    if (password != nullptr && password_length < 0) {
+        return ARCHIVE_PARAM_ERROR;
+    }
+    if (archive->entry_reader != nullptr) {
+        archive_close_entry(archive);
+    }
+    uint64_t data_start = 0;
+    if (!check_local_header(*archive, data_start)) {
+        return ARCHIVE_BAD_ZIP;
+    }
+    auto* reader = new (std::nothrow) EntryReader{};
+    if (reader == nullptr) {
+        return ARCHIVE_INTERNAL_ERROR;
+    }
+    reader->read_buffer.reset(new (std::nothrow) unsigned char[ENTRY_READ_BUFFER_SIZE]);
+    if (reader->read_buffer == nullptr) {
+        return abandon_open(*archive, reader, ARCHIVE_INTERNAL_ERROR);
+    }
+    const archive_entry_info& entry = archive->entry_info;
+    reader->expected_crc = entry.crc32;
+    reader->running_crc = 0;
+    reader->method = entry.compression_method;
+    reader->io = archive->io;
+    reader->stream = archive->stream;
+    reader->bytes_before_archive = archive->bytes_before_archive;
+    reader->raw = false;
+
+    const bool aes = reader->method == METHOD_WINZIP_AES;
+    const uint32_t data_method = aes ? entry.aes_actual_method : reader->method;
+    if (reader->method == METHOD_BZIP2) {
+        reader->raw = true;
+        reader->delivery = Delivery::copy;
+    } else if (data_method == METHOD_DEFLATE) {
+        const int result = inflateInit2_(&reader->inflate_stream, RAW_DEFLATE_WINDOW_BITS, "1.2.5",
+                                         static_cast<int>(sizeof(z_stream)));
+        if (result != Z_OK) {
+            return abandon_open(*archive, reader, result);
+        }
+        reader->inflate_set_up = true;
+        reader->delivery = Delivery::inflate;
+    } else if (data_method == METHOD_STORED) {
+        reader->delivery = Delivery::copy;
+    } else {
+        reader->delivery = Delivery::impossible;
+    }
+
+    reader->remaining_compressed = entry.compressed_size;
+    if (aes) {
+        const size_t overhead = aes_overhead(entry.aes_strength);
+        if (overhead == 0) {
+            return abandon_open(*archive, reader, ARCHIVE_BAD_ZIP);
+        }
+        // A size too small to hold the overhead leaves no data rather than wrapping around.
+        reader->remaining_compressed -= std::min<uint64_t>(overhead, entry.compressed_size);
+        // The context allocates its state, and no exception may leave the reader.
+        try {
+            reader->aes = std::make_unique<WinZipAesDecryptor>();
+        } catch (const std::bad_alloc&) {
+            return abandon_open(*archive, reader, ARCHIVE_INTERNAL_ERROR);
+        }
+    }
+    reader->remaining_uncompressed = entry.uncompressed_size;
+    reader->position = data_start;
+    archive->entry_reader = reader;
+    archive->traditional_active = false;
+    if (password == nullptr) {
+        return ARCHIVE_OK;
+    }
+
+    const auto* password_bytes = static_cast<const unsigned char*>(password);
+    const size_t length = static_cast<size_t>(password_length);
+    const int result = aes ? start_aes(*archive, *reader, password_bytes, length)
+                           : start_traditional(*archive, *reader, password_bytes, length);
+    if (result != ARCHIVE_OK) {
+        release_entry_reader(*archive);
+    }
+    return result;
+}
+
+int archive_read_entry(archive_handle* archive, void* buffer, uint32_t length) {
+    if (archive == nullptr || archive->entry_reader == nullptr) {
+        return ARCHIVE_PARAM_ERROR;
+    }
+    if (length == 0) {
+        return 0;
+    }
+    if (buffer == nullptr) {
+        return ARCHIVE_PARAM_ERROR;
+    }
+    EntryReader& reader = *archive->entry_reader;
+    if (reader.end_of_data_result != 0) {
+        return reader.end_of_data_result;
+    }
+    // The count must fit the int result.
+    uint64_t window = std::min<uint64_t>(length, INT_MAX);
+    if (!reader.raw) {
+        window = std::min(window, reader.remaining_uncompressed);
+    } else {
+        const uint64_t unconsumed = reader.inflate_stream.avail_in;
+        if (window > unconsumed && window - unconsumed > reader.remaining_compressed) {
+            window = unconsumed + reader.remaining_compressed;
+        }
+    }
+    if (window == 0) {
+        return 0;
+    }
+    auto* const bytes = static_cast<unsigned char*>(buffer);
+    const auto window_length = static_cast<uint32_t>(window);
+    switch (reader.delivery) {
+    case Delivery::copy:
+        return copy_into(*archive, reader, bytes, window_length);
+    case Delivery::inflate:
+        return inflate_into(*archive, reader, bytes, window_length);
+    case Delivery::impossible:
+        break;
+    }
+    return ARCHIVE_BAD_ZIP;
+}
+
+int archive_close_entry(archive_handle* archive) {
+    if (archive == nullptr || archive->entry_reader == nullptr) {
+        return ARCHIVE_PARAM_ERROR;
+    }
+    EntryReader& reader = *archive->entry_reader;
+    int result = ARCHIVE_OK;
+    if (reader.remaining_uncompressed == 0 && !reader.raw && reader.method != METHOD_WINZIP_AES &&
+        reader.running_crc != reader.expected_crc) {
+        result = ARCHIVE_CRC_ERROR;
+    }
+    if (reader.method == METHOD_WINZIP_AES) {
+        // Read where the stream stands: right after the encrypted data once it was all fetched.
+        if (io_read(reader.io, reader.stream, reader.aes_auth_code, AES_AUTH_CODE_LENGTH) !=
+            AES_AUTH_CODE_LENGTH) {
+            result = ARCHIVE_ERRNO;
+        } else {
+            unsigned char computed[AES_AUTH_CODE_LENGTH];
+            if (reader.aes->finish(computed) != 0 ||
+                !crypto_equal(computed, reader.aes_auth_code, AES_AUTH_CODE_LENGTH)) {
+                result = ARCHIVE_CRC_ERROR;
+            }
+        }
+    }
+    release_entry_reader(*archive);
+    return result;
+}

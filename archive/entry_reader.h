@@ -1,0 +1,47 @@
+// The entry reader: the state of one open entry while its data streams out.
+#ifndef ORVANE_ARCHIVE_ENTRY_READER_H
+#define ORVANE_ARCHIVE_ENTRY_READER_H
+
+#include "archive/archive.h"
+#include "archive/crypto/winzip_aes.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <zlib.h>
+
+constexpr size_t ENTRY_READ_BUFFER_SIZE = 16384;
+
+// How fetched bytes become delivered bytes.
+enum class Delivery {
+    copy,       // stored data, and the raw bytes of methods without a decompressor here
+    inflate,    // raw deflate
+    impossible, // WinZip AES over a method without a decompressor
+};
+
+struct EntryReader {
+    std::unique_ptr<unsigned char[]> read_buffer;
+    // next_in / avail_in describe the unconsumed part of the read buffer, whatever the delivery.
+    z_stream inflate_stream;
+    uint64_t position; // next entry byte to fetch, relative to the archive start
+    bool inflate_set_up;
+    uint32_t running_crc;
+    uint32_t expected_crc;
+    uint64_t remaining_compressed;
+    uint64_t remaining_uncompressed;
+    archive_io_table io;
+    void* stream;
+    uint32_t method;
+    uint64_t bytes_before_archive;
+    bool raw;
+    unsigned char aes_salt[AES_MAX_SALT_LENGTH];
+    unsigned char aes_verifier[AES_VERIFIER_LENGTH];
+    unsigned char aes_auth_code[AES_AUTH_CODE_LENGTH];
+    std::unique_ptr<WinZipAesDecryptor> aes;
+    Delivery delivery;
+    bool stream_ended;
+    // Once the data has ended short of its declared size, every later read gives this result.
+    int end_of_data_result;
+};
+
+#endif

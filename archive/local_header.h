@@ -1,0 +1,16 @@
+// The check of an entry's local header against its central-directory entry.
+#ifndef ORVANE_ARCHIVE_LOCAL_HEADER_H
+#define ORVANE_ARCHIVE_LOCAL_HEADER_H
+
+#include <cstdint>
+
+struct archive_handle;
+
+constexpr uint32_t LOCAL_HEADER_LENGTH = 30;
+
+// True when the current entry's local header agrees with its central header and names a method
+// the reader handles; `data_start` then receives where the entry data begins, relative to the
+// archive start.
+bool check_local_header(const archive_handle& archive, uint64_t& data_start);
+
+#endif

@@ -1,0 +1,262 @@
+// The Extract command through the real main window: its message boxes, the directory chooser,
+// and the selection read from the real archive tree.
+#include "app/command_ids.h"
+#include "app/tarnwick_window.h"
+#include "browse/file_tree_ctrl.h"
+#include "fixtures/sample_data.h"
+#include "fixtures/zip_writer.h"
+#include "support/disk_state.h"
+#include "support/key_file.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+#include <wx/testing.h>
+#include <wx/tokenzr.h>
+#include <wx/utils.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Checks a message box's text, caption and style, then answers it.
+class ExpectMessage : public wxExpectModalBase<wxMessageDialog, ExpectMessage> {
+public:
+    ExpectMessage(const wxString& message, const wxString& caption, long style, int answer)
+        : m_message(message), m_caption(caption), m_style(style), m_answer(answer) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override {
+        EXPECT_EQ(dialog->GetMessage(), m_message);
+        EXPECT_EQ(dialog->GetCaption(), m_caption);
+        EXPECT_EQ(dialog->GetMessageDialogStyle(), m_style);
+        EXPECT_EQ(dialog->GetParent(), wxTheApp->GetTopWindow());
+        return m_answer;
+    }
+
+private:
+    wxString m_message;
+    wxString m_caption;
+    long m_style;
+    int m_answer;
+};
+
+ExpectMessage Warning(const wxString& message) {
+    return ExpectMessage(message, "Warning", wxOK | wxICON_EXCLAMATION, wxID_OK);
+}
+ExpectMessage Error(const wxString& message) {
+    return ExpectMessage(message, "Error", wxOK | wxICON_ERROR, wxID_OK);
+}
+ExpectMessage Question(const wxString& message, int answer) {
+    return ExpectMessage(message, "Question", wxYES_NO | wxICON_QUESTION, answer);
+}
+
+// Picks a file in the Open dialog. GTK's dialog reports a path set on it only after the event
+// loop has had a turn.
+class ChooseFile : public wxExpectModalBase<wxFileDialog, ChooseFile> {
+public:
+    explicit ChooseFile(const wxString& path) : m_path(path) {}
+
+protected:
+    int OnInvoked(wxFileDialog* dialog) const override {
+        dialog->SetPath(m_path);
+        for (int turn = 0; turn < 100 && dialog->GetPath() != m_path; ++turn) {
+            wxYield();
+            wxMilliSleep(10);
+        }
+        return wxID_OK;
+    }
+
+private:
+    wxString m_path;
+};
+
+// The directory chooser, closed without a choice after a directory was typed into it.
+class CancelChooser : public wxExpectModalBase<wxDirDialog, CancelChooser> {
+public:
+    explicit CancelChooser(const wxString& path) : m_path(path) {}
+
+protected:
+    int OnInvoked(wxDirDialog* dialog) const override {
+        EXPECT_EQ(dialog->GetParent(), wxTheApp->GetTopWindow());
+        dialog->SetPath(m_path);
+        wxYield();
+        return wxID_CANCEL;
+    }
+
+private:
+    wxString m_path;
+};
+
+// While it lives, any modal dialog is a test failure, answered with Cancel so the test goes on.
+class NoDialogExpected : public wxModalDialogHook {
+public:
+    NoDialogExpected() { Register(); }
+    ~NoDialogExpected() override { Unregister(); }
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        const wxMessageDialog* box = dynamic_cast<wxMessageDialog*>(dialog);
+        ADD_FAILURE() << "unexpected dialog: "
+                      << (box ? box->GetMessage() : dialog->GetTitle()).utf8_string();
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+wxTreeItemId FindItem(wxFileTreeCtrl& tree, const wxString& path) {
+    wxTreeItemId item = tree.GetRootItem();
+    wxStringTokenizer components(path, "/", wxTOKEN_RET_EMPTY_ALL);
+    while (item.IsOk() && components.HasMoreTokens()) {
+        const wxString component = components.GetNextToken();
+        wxTreeItemIdValue cookie;
+        wxTreeItemId child = tree.GetFirstChild(item, cookie);
+        while (child.IsOk() && tree.GetItemText(child) != component)
+            child = tree.GetNextChild(item, cookie);
+        item = child;
+    }
+    return item;
+}
+
+wxArrayString Paths(std::initializer_list<const char*> paths) {
+    wxArrayString result;
+    for (const char* path : paths)
+        result.Add(path);
+    return result;
+}
+
+class ExtractWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        m_window = new TarnwickWindow();
+        wxTheApp->SetTopWindow(m_window);
+        m_window->Show();
+    }
+    void TearDown() override {
+        m_window->Destroy();
+        wxTheApp->SetTopWindow(nullptr);
+        wxYield();
+    }
+
+    // An archive under the binary password, opened through File > Open.
+    void OpenArchive(std::initializer_list<std::pair<const char*, const char*>> entries) {
+        zipfix::ArchiveSpec spec;
+        for (const auto& [name, content] : entries) {
+            zipfix::EntrySpec entry = zipfix::plain_entry(name, zipfix::bytes_of(content));
+            entry.encryption = zipfix::Encryption::winzip_aes;
+            entry.password = zipfix::binary_password();
+            spec.entries.push_back(entry);
+        }
+        const zipfix::Bytes archive = zipfix::build_zip(spec);
+        WriteWholeFile(m_root / "archive.zip", archive.data(), archive.size());
+        wxCommandEvent open(wxEVT_MENU, ID_OPEN);
+        wxTEST_DIALOG(m_window->ProcessWindowEvent(open), ChooseFile(m_root / "archive.zip"));
+        ASSERT_TRUE(m_window->GetTree()->GetRootItem().IsOk());
+    }
+
+    void Select(std::initializer_list<const char*> paths) {
+        for (const char* path : paths) {
+            const wxTreeItemId item = FindItem(*m_window->GetTree(), path);
+            ASSERT_TRUE(item.IsOk()) << path;
+            m_window->GetTree()->SelectItem(item);
+        }
+    }
+
+    TempDir m_root;
+    TarnwickWindow* m_window = nullptr;
+};
+
+TEST_F(ExtractWindowTest, MenuItemAndToolWithNothingSelectedShowOnlyTheWarning) {
+    for (int id : {ID_EXTRACT, ID_TOOL_EXTRACT}) {
+        wxCommandEvent extract(wxEVT_MENU, id);
+        // Any other dialog, the chooser included, fails the expectation.
+        wxTEST_DIALOG(m_window->ProcessWindowEvent(extract),
+                      Warning("No files or directories have been selected"));
+    }
+    EXPECT_TRUE(m_window->GetSelectedDirs().empty());
+    EXPECT_TRUE(m_window->GetSelectedFiles().empty());
+}
+
+TEST_F(ExtractWindowTest, SelectionPathsComeFromTheTreeShape) {
+    OpenArchive({{"docs/report.txt", "r"},
+                 {"docs/sub/deep.txt", "d"},
+                 {"top.txt", "t"},
+                 {"node", "file node"},
+                 {"node/inner", "i"}});
+    wxFileTreeCtrl& tree = *m_window->GetTree();
+    EXPECT_EQ(m_window->GetItemPath(FindItem(tree, "docs/sub/deep.txt")), "docs/sub/deep.txt");
+    EXPECT_EQ(m_window->GetItemPath(FindItem(tree, "docs")), "docs");
+    EXPECT_EQ(m_window->GetItemPath(wxTreeItemId()), "");
+    EXPECT_EQ(m_window->GetItemPath(tree.GetRootItem()), "");
+
+    Select({"top.txt", "docs/report.txt", "node", "docs"});
+    EXPECT_EQ(m_window->CollectSelection(), 4);
+    // Tree order, folders first; "node" has a child, so it is a folder; the file inside the
+    // selected folder is pruned.
+    EXPECT_EQ(m_window->GetSelectedDirs(), Paths({"docs", "node"}));
+    EXPECT_EQ(m_window->GetSelectedFiles(), Paths({"top.txt"}));
+    EXPECT_TRUE(m_window->MatchesSelection("docs/sub/deep.txt"));
+    EXPECT_TRUE(m_window->MatchesSelection("node/inner"));
+    EXPECT_FALSE(m_window->MatchesSelection("node"));
+
+    // An empty selection leaves the lists as they were.
+    tree.UnselectAll();
+    EXPECT_EQ(m_window->CollectSelection(), 0);
+    EXPECT_EQ(m_window->GetSelectedDirs(), Paths({"docs", "node"}));
+}
+
+TEST_F(ExtractWindowTest, CancelledChooserWritesNothing) {
+    OpenArchive({{"docs/report.txt", "r"}, {"top.txt", "t"}});
+    Select({"docs", "top.txt"});
+    const fs::path target = m_root.Path() / "target";
+    fs::create_directories(target);
+    wxCommandEvent extract(wxEVT_MENU, ID_EXTRACT);
+    wxTEST_DIALOG(m_window->ProcessWindowEvent(extract), CancelChooser(target.string()));
+    // The selection was read before the chooser was shown.
+    EXPECT_EQ(m_window->GetSelectedDirs(), Paths({"docs"}));
+    EXPECT_TRUE(ReadDiskState(target).empty());
+}
+
+TEST_F(ExtractWindowTest, ChosenDirectoryRunsThePassWithItsQuestionsAndErrors) {
+    OpenArchive({{"docs/report.txt", "report"}, {"docs/notes.txt", "notes"}, {"top.txt", "t"}});
+    Select({"docs"});
+    ASSERT_EQ(m_window->CollectSelection(), 1);
+    const wxString target = m_root / "target";
+    {
+        const KeyFile key(m_root / "key", zipfix::binary_password());
+        {
+            const NoDialogExpected quiet;
+            m_window->ExtractSelection(target);
+        }
+        EXPECT_EQ(ReadDiskState(target.utf8_string()),
+                  DiskState({"docs/", "docs/notes.txt=notes", "docs/report.txt=report"}));
+
+        WriteWholeFile(m_root / "target/docs/report.txt", "mine", 4);
+        wxTEST_DIALOG(
+            m_window->ExtractSelection(target),
+            Question("File '" + target + "/docs/report.txt' already exists. Overwrite?", wxID_NO),
+            Question("File '" + target + "/docs/notes.txt' already exists. Overwrite?", wxID_YES));
+        EXPECT_EQ(ReadDiskState(target.utf8_string()),
+                  DiskState({"docs/", "docs/notes.txt=notes", "docs/report.txt=mine"}));
+    }
+    const KeyFile missing(m_root / "no-key", std::nullopt);
+    const wxString other = m_root / "other";
+    wxTEST_DIALOG(m_window->ExtractSelection(other),
+                  Error("Failed to extract file '" + other + "/docs/report.txt"));
+    EXPECT_EQ(ReadDiskState(other.utf8_string()), DiskState({"docs/", "docs/report.txt="}));
+}
+
+TEST_F(ExtractWindowTest, ArchiveGoneSinceListingIsReported) {
+    OpenArchive({{"top.txt", "t"}});
+    Select({"top.txt"});
+    ASSERT_EQ(m_window->CollectSelection(), 1);
+    fs::remove(m_root.Path() / "archive.zip");
+    wxTEST_DIALOG(m_window->ExtractSelection(m_root / "target"),
+                  Error("Failed to open the Zip archive"));
+    EXPECT_FALSE(fs::exists(m_root.Path() / "target"));
+}
+
+} // namespace

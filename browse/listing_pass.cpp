@@ -1,0 +1,53 @@
+#include "browse/listing_pass.h"
+
+#include "archive/archive.h"
+#include "browse/archive_tree.h"
+#include "browse/entry_path.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+const char* const kListingReadFailureMessage = "Failed to read the Zip archive";
+
+namespace {
+
+// Holds any stored name (at most 65535 bytes) with its terminating NUL.
+constexpr uint32_t kNameBufferSize = 65536;
+
+} // namespace
+
+void ListArchiveEntries(archive_handle* archive, ArchiveTree& tree,
+                        ListingFailureReporter& reporter) {
+    archive_global_info global{};
+    if (archive_get_global_info(archive, &global) != ARCHIVE_OK) {
+        reporter.ReportListingFailure(kListingReadFailureMessage);
+        return;
+    }
+    if (global.entry_count == 0) {
+        return;
+    }
+    tree.Reserve(global.entry_count);
+    // Zero throughout before every entry, so a name is terminated whatever the reader writes;
+    // only the bytes that the last name used need clearing again.
+    std::vector<char> name(kNameBufferSize, 0);
+    for (uint64_t i = 0; i < global.entry_count; ++i) {
+        archive_entry_info info{};
+        const int result = archive_get_entry_info(archive, &info, name.data(), kNameBufferSize,
+                                                  nullptr, 0, nullptr, 0);
+        if (result != ARCHIVE_OK) {
+            reporter.ReportListingFailure(kListingReadFailureMessage);
+            return;
+        }
+        name.back() = '\0';
+        if (!IsFolderEntryName(name.data())) {
+            tree.InsertEntryPath(EntryPathBytes(name.data()), info);
+        }
+        const size_t used = std::max<size_t>(std::strlen(name.data()), info.name_length) + 1;
+        std::memset(name.data(), 0, std::min<size_t>(used, name.size()));
+        if (i + 1 < global.entry_count && archive_next_entry(archive) != ARCHIVE_OK) {
+            reporter.ReportListingFailure(kListingReadFailureMessage);
+            return;
+        }
+    }
+}

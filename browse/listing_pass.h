@@ -1,0 +1,25 @@
+// One listing pass: every file entry of an open archive into an archive tree, in archive order.
+#ifndef ORVANE_BROWSE_LISTING_PASS_H
+#define ORVANE_BROWSE_LISTING_PASS_H
+
+#include <wx/string.h>
+
+struct archive_handle;
+class ArchiveTree;
+
+// Told about the failure that ends a pass early; a pass reports at most one.
+class ListingFailureReporter {
+public:
+    virtual ~ListingFailureReporter() = default;
+    virtual void ReportListingFailure(const wxString& message) = 0;
+};
+
+extern const char* const kListingReadFailureMessage;
+
+// Walks the entries by the archive's count and inserts the path of every entry that is not a
+// folder entry. On a read failure the entries before it stay in the tree and the reporter is
+// told before this returns. The tree is not ordered and the archive is left open.
+void ListArchiveEntries(archive_handle* archive, ArchiveTree& tree,
+                        ListingFailureReporter& reporter);
+
+#endif

@@ -1,0 +1,18 @@
+// The texts of the size and ratio columns.
+#ifndef ORVANE_BROWSE_SIZE_TEXT_H
+#define ORVANE_BROWSE_SIZE_TEXT_H
+
+#include <wx/string.h>
+
+#include <cstdint>
+
+// Whole units, truncated: bytes below 1K, then K, M and G (no larger unit).
+wxString FormatSize(uint64_t bytes);
+
+// The percentage saved, rounded up: 100 - floor(compressed * 100 / uncompressed), negative when
+// the stored data is larger; 0 for an empty entry.
+int64_t CompressionRatio(uint64_t compressedSize, uint64_t uncompressedSize);
+
+wxString FormatRatio(int64_t ratio);
+
+#endif

@@ -1,0 +1,9 @@
+// The message box that the listing and the extraction report through.
+#include "app/tarnwick_window.h"
+
+#include <wx/msgdlg.h>
+
+void TarnwickWindow::ShowMessageBox(const wxString& message, const wxString& caption, long style) {
+    wxMessageDialog dialog(this, message, caption, style);
+    dialog.ShowModal();
+}

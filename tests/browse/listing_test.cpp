@@ -1,0 +1,225 @@
+// The listing pass into the archive tree, over archives that Python's zipfile writes at test
+// time with the stored names given byte for byte.
+#include "archive/archive.h"
+#include "browse/archive_tree.h"
+#include "browse/archive_tree_printer.h"
+#include "browse/listing_pass.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct StoredEntry {
+    std::string name; // stored bytes
+    size_t size;
+};
+
+class RecordingReporter : public ListingFailureReporter {
+public:
+    void ReportListingFailure(const wxString& message) override {
+        messages.push_back(message.utf8_string());
+    }
+    std::vector<std::string> messages;
+};
+
+std::string Hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (const unsigned char c : bytes) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
+// brokenCentral: index of a central header to spoil, or -1.
+std::string WriteArchive(const std::string& label, const std::vector<StoredEntry>& entries,
+                         int brokenCentral, bool stub = false) {
+    const std::string path = ::testing::TempDir() + "listing-" + label + ".zip";
+    std::string command = std::string("python3 ") + LISTING_ZIP_WRITER + " '" + path + "'";
+    if (stub) {
+        command += " --stub";
+    }
+    if (brokenCentral >= 0) {
+        command += " --break-central " + std::to_string(brokenCentral);
+    }
+    for (const StoredEntry& entry : entries) {
+        command += " " + Hex(entry.name) + ":" + std::to_string(entry.size);
+    }
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return path;
+}
+
+std::string Print(const ArchiveTree& tree) {
+    char* buffer = nullptr;
+    size_t size = 0;
+    std::FILE* out = open_memstream(&buffer, &size);
+    EXPECT_TRUE(PrintArchiveTree(tree, out));
+    std::fclose(out);
+    std::string text(buffer, size);
+    std::free(buffer);
+    return text;
+}
+
+struct ListingOutcome {
+    std::string tree;
+    std::vector<std::string> messages;
+};
+
+ListingOutcome List(const std::string& path) {
+    archive_handle* archive = archive_open(path.c_str());
+    EXPECT_NE(archive, nullptr) << path;
+    ArchiveTree tree;
+    RecordingReporter reporter;
+    if (archive != nullptr) {
+        ListArchiveEntries(archive, tree, reporter);
+        archive_close(archive);
+    }
+    tree.Order();
+    return {Print(tree), reporter.messages};
+}
+
+struct ListingCase {
+    const char* label;
+    std::vector<StoredEntry> entries;
+    int brokenCentral;
+    // Rows as PrintArchiveTree writes them.
+    const char* expected;
+    size_t messages;
+};
+
+const ListingCase kListingCases[] = {
+    {"folder-entry-adds-nothing",
+     {{"docs/", 0}, {"docs/a.txt", 5}},
+     -1,
+     "Zip Archive\n  docs\n    a.txt\t5\t5\t0\n",
+     0},
+    {"only-folder-entries", {{"empty/", 0}, {"empty/sub/", 0}}, -1, "Zip Archive\n", 0},
+    {"missing-parent-entry",
+     {{"docs/readme.txt", 3}},
+     -1,
+     "Zip Archive\n  docs\n    readme.txt\t3\t3\t0\n",
+     0},
+    {"duplicate-keeps-first-sizes",
+     {{"a.txt", 5}, {"a.txt", 2000}},
+     -1,
+     "Zip Archive\n  a.txt\t5\t5\t0\n",
+     0},
+    {"file-then-path-through-it",
+     {{"a/b", 3}, {"a/b/c", 4}},
+     -1,
+     "Zip Archive\n  a\n    b\t3\t3\t0\n      c\t4\t4\t0\n",
+     0},
+    {"path-then-its-prefix-as-file",
+     {{"a/b/c", 4}, {"a/b", 3}},
+     -1,
+     "Zip Archive\n  a\n    b\n      c\t4\t4\t0\n",
+     0},
+    {"equal-components-in-a-row",
+     {{"a/a/x", 1}},
+     -1,
+     "Zip Archive\n  a\n    a\n      x\t1\t1\t0\n",
+     0},
+    {"leading-separator", {{"/x", 1}}, -1, "Zip Archive\n  \n    x\t1\t1\t0\n", 0},
+    {"double-separator", {{"a//b", 1}}, -1, "Zip Archive\n  a\n    \n      b\t1\t1\t0\n", 0},
+    {"backslash-is-a-character",
+     {{"a\\b", 1}, {"c\\", 2}},
+     -1,
+     "Zip Archive\n  a\\b\t1\t1\t0\n  c\\\t2\t2\t0\n",
+     0},
+    {"high-bytes-are-single-characters",
+     {{"\xe9t\xe9.txt", 1}, {"caf\xc3\xa9", 2}},
+     -1,
+     "Zip Archive\n  caf\xc3\x83\xc2\xa9\t2\t2\t0\n  \xc3\xa9t\xc3\xa9.txt\t1\t1\t0\n",
+     0},
+    {"folders-first-then-byte-order",
+     {{"b.txt", 1}, {"alpha/x", 1}, {"a.txt", 1}, {"Zeta/x", 1}, {"\x80", 1}, {"B.txt", 1}},
+     -1,
+     "Zip Archive\n  Zeta\n    x\t1\t1\t0\n  alpha\n    x\t1\t1\t0\n  B.txt\t1\t1\t0\n"
+     "  a.txt\t1\t1\t0\n  b.txt\t1\t1\t0\n  \xc2\x80\t1\t1\t0\n",
+     0},
+    {"prefix-orders-first",
+     {{"ab", 1}, {"a", 1}, {"a b", 1}},
+     -1,
+     "Zip Archive\n  a\t1\t1\t0\n  a b\t1\t1\t0\n  ab\t1\t1\t0\n",
+     0},
+    {"every-level-ordered",
+     {{"y/2.txt", 1},
+      {"y/1.txt", 1},
+      {"x/2.txt", 1},
+      {"x/1.txt", 1},
+      {"p/q/r/b", 1},
+      {"p/q/r/a", 1},
+      {"p/q/r/s/t", 1}},
+     -1,
+     "Zip Archive\n  p\n    q\n      r\n        s\n          t\t1\t1\t0\n        a\t1\t1\t0\n"
+     "        b\t1\t1\t0\n  x\n    1.txt\t1\t1\t0\n    2.txt\t1\t1\t0\n"
+     "  y\n    1.txt\t1\t1\t0\n    2.txt\t1\t1\t0\n",
+     0},
+    {"file-with-children-orders-as-folder",
+     {{"a/c.txt", 1}, {"a/z/1", 1}, {"a/b", 3}, {"a/b/c", 4}},
+     -1,
+     "Zip Archive\n  a\n    b\t3\t3\t0\n      c\t4\t4\t0\n    z\n      1\t1\t1\t0\n"
+     "    c.txt\t1\t1\t0\n",
+     0},
+    {"size-texts",
+     {{"empty", 0}, {"k-1", 1023}, {"k", 1024}, {"m-1", 1048575}, {"m", 1048576}},
+     -1,
+     "Zip Archive\n  empty\t0\t0\t0\n  k\t1K\t1K\t0\n  k-1\t1023\t1023\t0\n"
+     "  m\t1M\t1M\t0\n  m-1\t1023K\t1023K\t0\n",
+     0},
+    {"read-failure-at-third-entry",
+     {{"b.txt", 1}, {"a.txt", 2}, {"c.txt", 3}, {"d.txt", 4}},
+     2,
+     "Zip Archive\n  a.txt\t2\t2\t0\n  b.txt\t1\t1\t0\n",
+     1},
+};
+
+class ListingTable : public ::testing::TestWithParam<ListingCase> {};
+
+TEST_P(ListingTable, BuildsTheTreeOfTheStoredNames) {
+    const ListingCase& c = GetParam();
+    const ListingOutcome outcome = List(WriteArchive(c.label, c.entries, c.brokenCentral));
+    EXPECT_EQ(outcome.tree, c.expected);
+    ASSERT_EQ(outcome.messages.size(), c.messages);
+    for (const std::string& message : outcome.messages) {
+        EXPECT_EQ(message, "Failed to read the Zip archive");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Archives, ListingTable, ::testing::ValuesIn(kListingCases),
+                         [](const auto& info) {
+                             std::string name = info.param.label;
+                             for (char& c : name) {
+                                 if (c == '-') {
+                                     c = '_';
+                                 }
+                             }
+                             return name;
+                         });
+
+// Info-ZIP's zip encrypts: a stored entry then carries a 12-byte header on top of its data.
+TEST(Listing, EncryptedStoredEntryHasNegativeRatio) {
+    const std::string dir = ::testing::TempDir() + "listing-encrypted";
+    const std::string command = "rm -rf '" + dir + "' && mkdir -p '" + dir + "' && cd '" + dir +
+                                "' && head -c 100 /dev/zero > data && zip -q -0 -P secret "
+                                "archive.zip data";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const ListingOutcome outcome = List(dir + "/archive.zip");
+    EXPECT_EQ(outcome.tree, "Zip Archive\n  data\t112\t100\t-12\n");
+    EXPECT_TRUE(outcome.messages.empty());
+}
+
+// Without the stub the end record would start the file, which the reader refuses to open.
+TEST(Listing, ArchiveWithoutEntriesGivesRootAloneWithoutMessage) {
+    const ListingOutcome outcome = List(WriteArchive("no-entries", {}, -1, true));
+    EXPECT_EQ(outcome.tree, "Zip Archive\n");
+    EXPECT_TRUE(outcome.messages.empty());
+}
+
+} // namespace

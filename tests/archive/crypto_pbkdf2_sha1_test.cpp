@@ -2,6 +2,9 @@
 // OpenSSL's PKCS5_PBKDF2_HMAC for the password and output shapes WinZip AES uses.
 #include "archive/crypto/pbkdf2_sha1.h"
 
+#include "archive/crypto/hmac_sha1.h"
+#include "archive/crypto/pbkdf2_sha1_iteration.h"
+
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
 #include <random>
@@ -80,6 +83,37 @@ TEST(Pbkdf2Sha1, MatchesOpenSslForWinZipShapes) {
                     << "password " << password_length << ", salt " << salt_length << ", output "
                     << length;
             }
+        }
+    }
+}
+
+// The public function takes the SHA extension path where the processor has it; the portable
+// path must give the same sums for every lane count.
+TEST(Pbkdf2Sha1, IterationPathsAgree) {
+    const Pbkdf2Iteration sha_extensions = pbkdf2_iteration_sha_extensions();
+    if (sha_extensions == nullptr)
+        GTEST_SKIP() << "no SHA extensions on this processor";
+    std::mt19937 generator(2898);
+    std::vector<unsigned char> key(64);
+    for (auto& byte : key)
+        byte = static_cast<unsigned char>(generator());
+    HmacSha1 hmac;
+    hmac.set_key(key.data(), key.size());
+    for (size_t lanes = 1; lanes <= PBKDF2_MAX_LANES; ++lanes) {
+        for (unsigned iterations : {1u, 2u, 3u, 1000u}) {
+            uint32_t portable[PBKDF2_MAX_LANES][SHA1_STATE_WORDS];
+            for (auto& lane : portable)
+                for (auto& word : lane)
+                    word = static_cast<uint32_t>(generator());
+            uint32_t fast[PBKDF2_MAX_LANES][SHA1_STATE_WORDS];
+            std::copy(&portable[0][0], &portable[0][0] + sizeof portable / 4, &fast[0][0]);
+            pbkdf2_iterate_portable(hmac.inner_state(), hmac.outer_state(), portable, lanes,
+                                    iterations);
+            sha_extensions(hmac.inner_state(), hmac.outer_state(), fast, lanes, iterations);
+            for (size_t lane = 0; lane < PBKDF2_MAX_LANES; ++lane)
+                EXPECT_TRUE(
+                    std::equal(portable[lane], portable[lane] + SHA1_STATE_WORDS, fast[lane]))
+                    << lanes << " lanes, " << iterations << " iterations, lane " << lane;
         }
     }
 }

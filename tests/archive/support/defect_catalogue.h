@@ -1,0 +1,26 @@
+// Archives with one defect each, named for it, and where and how the reader must refuse them
+// when walked with the binary password (see archive_walk.h). The defect table test asserts the
+// outcomes; the fault-injecting I/O test and the fuzzer's seeds reuse the archives.
+#ifndef ORVANE_TESTS_ARCHIVE_SUPPORT_DEFECT_CATALOGUE_H
+#define ORVANE_TESTS_ARCHIVE_SUPPORT_DEFECT_CATALOGUE_H
+
+#include "fixtures/byte_buffer.h"
+#include "support/archive_walk.h"
+
+#include <climits>
+#include <string>
+#include <vector>
+
+// Where the reader may pick its negative code itself.
+constexpr int kAnyNegative = INT_MIN;
+
+struct DefectCase {
+    std::string name;
+    zipfix::Bytes archive;
+    Stage stage; // where the walk must stop; done for hostile shapes that must merely not hurt
+    int code;    // ignored for archive_open, which only says null
+};
+
+std::vector<DefectCase> defect_catalogue();
+
+#endif

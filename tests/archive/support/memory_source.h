@@ -1,0 +1,60 @@
+// An archive file held in memory, presented through the reader's I/O table. It can be sparse
+// (zeros up to where its bytes begin, so offsets beyond 4 GiB cost no memory), offer only the
+// 32-bit slots, and misbehave on purpose: from a chosen call on, or on that call only, reads
+// come up short with the error flag set and seeks fail.
+#ifndef ORVANE_TESTS_ARCHIVE_SUPPORT_MEMORY_SOURCE_H
+#define ORVANE_TESTS_ARCHIVE_SUPPORT_MEMORY_SOURCE_H
+
+#include "archive/archive.h"
+
+#include <cstdint>
+#include <vector>
+
+struct SourceFaults {
+    uint64_t fail_at_call = UINT64_MAX; // calls are counted from 0 over every callback
+    bool only_that_call = false;        // otherwise every later call fails as well
+    bool seeks_only = false;            // reads keep working; only seeks fail
+};
+
+enum class IoSlots { wide, narrow_only };
+
+class MemorySource {
+public:
+    // `bytes` are the file's content from `offset` on; everything before reads as zeros.
+    explicit MemorySource(std::vector<uint8_t> bytes, uint64_t offset = 0,
+                          SourceFaults faults = {});
+
+    archive_io_table table(IoSlots slots = IoSlots::wide);
+
+    uint64_t size() const { return m_offset + m_bytes.size(); }
+    uint64_t calls() const { return m_calls; }
+    int open_streams() const { return m_open_streams; }
+
+private:
+    struct Stream {
+        uint64_t position = 0;
+        bool error = false;
+    };
+
+    bool fails_now(bool is_seek);
+    size_t read(Stream& stream, void* buffer, size_t count);
+    int seek(Stream& stream, uint64_t offset, int origin);
+
+    static void* open_stream(void* user, const char* path, int mode);
+    static size_t read_stream(void* user, void* stream, void* buffer, size_t count);
+    static size_t write_stream(void* user, void* stream, const void* buffer, size_t count);
+    static uint64_t tell_stream(void* user, void* stream);
+    static int seek_stream(void* user, void* stream, uint64_t offset, int origin);
+    static int close_stream(void* user, void* stream);
+    static int error_stream(void* user, void* stream);
+    static uint32_t tell_stream32(void* user, void* stream);
+    static int seek_stream32(void* user, void* stream, uint32_t offset, int origin);
+
+    std::vector<uint8_t> m_bytes;
+    uint64_t m_offset;
+    SourceFaults m_faults;
+    uint64_t m_calls = 0;
+    int m_open_streams = 0;
+};
+
+#endif

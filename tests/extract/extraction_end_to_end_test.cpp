@@ -34,6 +34,13 @@ Tree SampleTree() {
     };
 }
 
+// Every entry with content; empty entries have a test of their own.
+Tree SampleTreeWithContent() {
+    Tree tree = SampleTree();
+    tree.erase("zero-length");
+    return tree;
+}
+
 // The selection that selecting every top-level row of the tree gives.
 void ExtractEverything(const std::string& archivePath, const std::string& targetDirectory,
                        const Bytes& password, RecordingPrompter& prompter) {
@@ -70,6 +77,14 @@ struct FixtureCase {
     uint16_t method;
 };
 
+zipfix::EntrySpec Encrypted(const std::string& path, const Bytes& content, const FixtureCase& c) {
+    zipfix::EntrySpec entry = zipfix::plain_entry(path, content, c.method);
+    entry.encryption = c.encryption;
+    entry.aes.strength = c.aesStrength;
+    entry.password = zipfix::binary_password();
+    return entry;
+}
+
 class FixtureArchives : public testing::TestWithParam<FixtureCase> {};
 
 TEST_P(FixtureArchives, ExtractByteIdenticalUnderBinaryPassword) {
@@ -77,13 +92,8 @@ TEST_P(FixtureArchives, ExtractByteIdenticalUnderBinaryPassword) {
     zipfix::ArchiveSpec spec;
     for (const char* directory : {"docs/", "empty/"})
         spec.entries.push_back(zipfix::plain_entry(directory, {}, zipfix::kStored));
-    for (const auto& [path, content] : SampleTree()) {
-        zipfix::EntrySpec entry = zipfix::plain_entry(path, content, c.method);
-        entry.encryption = c.encryption;
-        entry.aes.strength = c.aesStrength;
-        entry.password = zipfix::binary_password();
-        spec.entries.push_back(entry);
-    }
+    for (const auto& [path, content] : SampleTreeWithContent())
+        spec.entries.push_back(Encrypted(path, content, c));
     const TempDir root;
     const Bytes archive = zipfix::build_zip(spec);
     WriteWholeFile(root / "archive.zip", archive.data(), archive.size());
@@ -92,7 +102,7 @@ TEST_P(FixtureArchives, ExtractByteIdenticalUnderBinaryPassword) {
     ExtractEverything(root / "archive.zip", root / "out", zipfix::binary_password(), prompter);
     EXPECT_TRUE(prompter.Shown().empty()) << prompter.Shown().front();
     // The directory entry "empty/" stands alone and creates nothing.
-    ExpectExtractedTree(root.Path() / "out", SampleTree());
+    ExpectExtractedTree(root.Path() / "out", SampleTreeWithContent());
 }
 
 const FixtureCase kFixtureCases[] = {
@@ -105,6 +115,32 @@ const FixtureCase kFixtureCases[] = {
     {"Aes256Stored", Encryption::winzip_aes, 3, zipfix::kStored},
     {"Aes256Deflated", Encryption::winzip_aes, 3, zipfix::kDeflated},
 };
+
+// An empty deflated entry still has a deflate stream (and, under AES, an authentication code
+// over it) that the reader must consume and check although no byte comes out.
+TEST(EmptyEntries, ExtractAsEmptyFilesWhateverTheEncryptionAndMethod) {
+    zipfix::ArchiveSpec spec;
+    DiskState expected;
+    for (const FixtureCase& c : kFixtureCases) {
+        spec.entries.push_back(Encrypted(c.name, {}, c));
+        expected.push_back(std::string(c.name) + "=");
+    }
+    std::sort(expected.begin(), expected.end());
+    const TempDir root;
+    const Bytes archive = zipfix::build_zip(spec);
+    WriteWholeFile(root / "archive.zip", archive.data(), archive.size());
+    const KeyFile key(root / "key", zipfix::binary_password());
+    wxArrayString files;
+    for (const FixtureCase& c : kFixtureCases)
+        files.Add(c.name);
+    const SelectionSet selection(wxArrayString(), files);
+    RecordingPrompter prompter;
+    archive_handle* handle = nullptr;
+    ExtractionPass(selection, prompter)
+        .Run(wxString::FromUTF8(root / "archive.zip"), wxString::FromUTF8(root / "out"), handle);
+    EXPECT_EQ(prompter.Shown(), std::vector<std::string>());
+    EXPECT_EQ(ReadDiskState(root.Path() / "out"), expected);
+}
 
 INSTANTIATE_TEST_SUITE_P(Encryptions, FixtureArchives, testing::ValuesIn(kFixtureCases),
                          [](const testing::TestParamInfo<FixtureCase>& info) {

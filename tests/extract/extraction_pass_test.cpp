@@ -64,6 +64,7 @@ struct PassCase {
     std::string target = "out"; // relative to the test's directory
     Password password = Password::right;
     bool archiveRemoved = false;
+    std::string stub = {}; // bytes before the archive
 };
 
 std::string Expand(std::string text, const std::string& directory) {
@@ -183,7 +184,26 @@ const PassCase kCases[] = {
      "out",
      Password::right,
      true},
-    {"ArchiveWithNoEntries", {}, {{"a", false}}, {}, {}, {}, {}},
+    {"ArchiveWithNoEntries",
+     {},
+     {{"a", false}},
+     {},
+     {},
+     {},
+     {},
+     "out",
+     Password::right,
+     false,
+     "stub"},
+    // With nothing before it, the end record of an empty archive sits at offset 0, which the
+    // reader refuses as no archive.
+    {"EndRecordAloneCannotBeOpened",
+     {},
+     {{"a", false}},
+     {},
+     {},
+     {"Error: Failed to open the Zip archive"},
+     {}},
     {"NoKeyFileLeavesAnEmptyFileAndStops",
      {Entry("a", "a"), Entry("b", "b")},
      {{"a", false}, {"b", false}},
@@ -250,6 +270,7 @@ TEST_P(ExtractionPassTest, ShowsAndWritesExactly) {
 
     zipfix::ArchiveSpec spec;
     spec.entries = c.entries;
+    spec.stub = zipfix::bytes_of(c.stub);
     const Bytes archive = zipfix::build_zip(spec);
     if (!c.archiveRemoved)
         WriteWholeFile(archivePath, archive.data(), archive.size());

@@ -246,11 +246,15 @@ void TreeItemStore::ForEachText(Index item,
     }
 }
 
+wxString TreeItemStore::Decode(const char* utf8, size_t length) {
+    return length == 0 ? wxString() : wxString::FromUTF8Unchecked(utf8, length);
+}
+
 wxString TreeItemStore::Text(Index item, int column) const {
     wxString result;
     ForEachText(item, [&](int col, const char* utf8, size_t length) {
         if (col == column)
-            result = wxString::FromUTF8Unchecked(utf8, length);
+            result = Decode(utf8, length);
     });
     return result;
 }

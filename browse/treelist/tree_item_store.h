@@ -45,6 +45,8 @@ public:
 
     void SetText(Index item, int column, const wxString& text);
     wxString Text(Index item, int column) const;
+    // Converts a stored text back; the bytes need not be NUL-terminated.
+    static wxString Decode(const char* utf8, size_t length);
     // Calls visit(column, utf8, length) for each stored column text, without converting.
     void ForEachText(Index item, const std::function<void(int, const char*, size_t)>& visit) const;
 

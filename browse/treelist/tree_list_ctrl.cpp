@@ -349,3 +349,11 @@ bool TreeListCtrl::IsVisible(const wxTreeItemId& item) const {
 wxTreeItemId TreeListCtrl::GetFirstVisibleItem() const {
     return m_store->ToId(m_mainWindow->GetRowItem(m_mainWindow->GetFirstRow()));
 }
+
+size_t TreeListCtrl::GetRowCount() const {
+    return m_mainWindow->GetRowCount();
+}
+
+wxTreeItemId TreeListCtrl::GetRowItem(size_t row) const {
+    return m_store->ToId(m_mainWindow->GetRowItem(row));
+}

@@ -88,7 +88,11 @@ public:
     // Expands the ancestors and scrolls so that the item's row is on screen.
     void EnsureVisible(const wxTreeItemId& item);
     bool IsVisible(const wxTreeItemId& item) const;
+    // The top row on screen.
     wxTreeItemId GetFirstVisibleItem() const;
+    // The visible rows, top to bottom: items whose ancestors are all expanded.
+    size_t GetRowCount() const;
+    wxTreeItemId GetRowItem(size_t row) const;
 
     // The focus belongs to the item window; the header never takes it.
     void SetFocus() override;

@@ -568,11 +568,12 @@ void TreeListMainWindow::OnLeftDClick(wxMouseEvent& event) {
     if (row == kNoRow)
         return;
     const Index item = m_rows[row];
-    // A double click on the expander is two quick toggles, as in native trees; elsewhere it
-    // activates the item, and toggles it when nobody handles the activation.
+    // On the expander, the presses have toggled already (GTK sends a second press before the
+    // double click). Elsewhere the item is activated, and toggled when nobody handles that.
+    if (onExpander)
+        return;
     bool handled = false;
-    if (!onExpander)
-        SendTreeEvent(wxEVT_TREE_ITEM_ACTIVATED, item, &handled);
+    SendTreeEvent(wxEVT_TREE_ITEM_ACTIVATED, item, &handled);
     if (!handled)
         Toggle(item);
 }
@@ -877,7 +878,7 @@ void TreeListMainWindow::DrawRow(wxDC& dc, size_t row, int y) {
     std::vector<wxString> texts(columnCount);
     m_store.ForEachText(item, [&](int column, const char* utf8, size_t length) {
         if (static_cast<size_t>(column) < columnCount)
-            texts[static_cast<size_t>(column)] = wxString::FromUTF8Unchecked(utf8, length);
+            texts[static_cast<size_t>(column)] = TreeItemStore::Decode(utf8, length);
     });
     for (size_t column = 0; column < columnCount; ++column) {
         const int width = columnWidth(column);

@@ -1,0 +1,315 @@
+// The item operations a caller relies on, on a real shown window: what AddRoot, AppendItem,
+// SetItemText, the cookie iteration, SortChildren, DeleteRoot, GetSelections and GetItemParent
+// give back, by tree shape.
+#include "tree_list_main_window.h"
+#include "tree_test_support.h"
+
+#include <gtest/gtest.h>
+#include <wx/scrolbar.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+using treetest::BuildTree;
+using treetest::Children;
+using treetest::Rows;
+using treetest::Selection;
+
+namespace {
+
+// Folders before files, then by text: the ordering a file browser derives from the control.
+class FolderFirstTree : public TreeListCtrl {
+public:
+    using TreeListCtrl::TreeListCtrl;
+
+    int OnCompareItems(const wxTreeItemId& a, const wxTreeItemId& b) override {
+        compared.emplace_back(a, b);
+        const bool folderA = ItemHasChildren(a);
+        const bool folderB = ItemHasChildren(b);
+        if (folderA != folderB)
+            return folderA ? -1 : 1;
+        return TreeListCtrl::OnCompareItems(a, b);
+    }
+
+    std::vector<std::pair<wxTreeItemId, wxTreeItemId>> compared;
+};
+
+class TreeOperations : public ::testing::Test {
+protected:
+    treetest::Window<FolderFirstTree> window;
+    FolderFirstTree& tree = window.tree();
+};
+
+TEST_F(TreeOperations, HiddenRootIsExpandedAndItsChildrenAreTheTopRows) {
+    const wxTreeItemId root = tree.AddRoot("Zip Archive");
+    BuildTree(tree, {"b/x", "a"});
+    EXPECT_EQ(tree.GetRootItem(), root);
+    EXPECT_EQ(tree.GetItemText(root), "Zip Archive");
+    EXPECT_TRUE(tree.IsExpanded(root));
+    EXPECT_EQ(Rows(tree), "b,a");
+    EXPECT_FALSE(tree.IsVisible(root));
+    // The hidden root cannot be collapsed: its children would have nowhere to show.
+    tree.Collapse(root);
+    EXPECT_EQ(Rows(tree), "b,a");
+}
+
+TEST_F(TreeOperations, ShownRootIsTheFirstRowAndStartsCollapsed) {
+    treetest::Window<TreeListCtrl> plain(wxTR_HAS_BUTTONS | wxTR_MULTIPLE);
+    TreeListCtrl& shown = plain.tree();
+    const wxTreeItemId root = shown.AddRoot("top");
+    BuildTree(shown, {"a", "b"});
+    EXPECT_EQ(shown.GetRowCount(), 1u);
+    EXPECT_EQ(shown.GetRowItem(0), root);
+    shown.Expand(root);
+    EXPECT_EQ(Rows(shown), ",a,b");
+}
+
+TEST_F(TreeOperations, AppendKeepsOrderAndTextsImagesPerColumn) {
+    tree.AddColumn("Path", 300);
+    tree.AddColumn("Size", 100);
+    const wxTreeItemId root = tree.AddRoot("r");
+    const wxTreeItemId first = tree.AppendItem(root, "zeta", 1);
+    const wxTreeItemId second = tree.AppendItem(root, "alpha", 0);
+    const wxTreeItemId third = tree.AppendItem(root, wxString::FromUTF8("\xC3\xA9t\xC3\xA9"));
+    tree.SetItemText(second, 3, "r3");
+    tree.SetItemText(second, 1, "12K");
+    tree.SetItemText(first, 2, "stays");
+    tree.SetItemText(second, 0, "alpha2");
+
+    EXPECT_EQ(Children(tree, root), "zeta,alpha2,\xC3\xA9t\xC3\xA9");
+    struct Cell {
+        wxTreeItemId item;
+        int column;
+        const char* text;
+    };
+    for (const Cell& cell : std::vector<Cell>{{second, 0, "alpha2"},
+                                              {second, 1, "12K"},
+                                              {second, 2, ""},
+                                              {second, 3, "r3"},
+                                              {second, 7, ""},
+                                              {first, 0, "zeta"},
+                                              {first, 1, ""},
+                                              {first, 2, "stays"}})
+        EXPECT_EQ(tree.GetItemText(cell.item, cell.column), cell.text)
+            << "column " << cell.column << " of " << tree.GetItemText(cell.item);
+    EXPECT_EQ(tree.GetItemImage(first), 1);
+    EXPECT_EQ(tree.GetItemImage(second), 0);
+    EXPECT_EQ(tree.GetItemImage(third), -1);
+    EXPECT_EQ(tree.GetItemSelectedImage(first), -1);
+    EXPECT_EQ(tree.GetItemImage(root), -1);
+}
+
+TEST_F(TreeOperations, ItemHasChildrenFollowsTheShape) {
+    const wxTreeItemId root = tree.AddRoot("r");
+    // Hidden root: counts as having children even while the tree is empty.
+    EXPECT_TRUE(tree.ItemHasChildren(root));
+    auto items = BuildTree(tree, {"leaf", "dir/inner/file", "emptydir"});
+    struct Case {
+        const char* path;
+        bool hasChildren;
+        size_t direct;
+        size_t all;
+    };
+    for (const Case& c : std::vector<Case>{{"leaf", false, 0, 0},
+                                           {"dir", true, 1, 2},
+                                           {"dir/inner", true, 1, 1},
+                                           {"dir/inner/file", false, 0, 0},
+                                           {"emptydir", false, 0, 0}}) {
+        EXPECT_EQ(tree.ItemHasChildren(items[c.path]), c.hasChildren) << c.path;
+        EXPECT_EQ(tree.GetChildrenCount(items[c.path], false), c.direct) << c.path;
+        EXPECT_EQ(tree.GetChildrenCount(items[c.path]), c.all) << c.path;
+    }
+    EXPECT_EQ(tree.GetChildrenCount(root), 5u);
+
+    // A file that gains a child turns into a folder.
+    tree.AppendItem(items["leaf"], "child");
+    EXPECT_TRUE(tree.ItemHasChildren(items["leaf"]));
+
+    // Without the hidden-root style an empty root has no children.
+    treetest::Window<TreeListCtrl> plain(wxTR_HAS_BUTTONS);
+    EXPECT_FALSE(plain.tree().ItemHasChildren(plain.tree().AddRoot("r")));
+}
+
+TEST_F(TreeOperations, SortChildrenUsesTheOverrideAndOnlyDirectChildren) {
+    const wxTreeItemId root = tree.AddRoot("r");
+    auto items =
+        BuildTree(tree, {"b.txt", "Zeta/2.txt", "Zeta/1.txt", "a.txt", "alpha/y", "alpha/x", "B"});
+    tree.compared.clear();
+    tree.SortChildren(root);
+    EXPECT_EQ(Children(tree, root), "Zeta,alpha,B,a.txt,b.txt");
+    // Grandchildren stay in insertion order until their own parent is sorted.
+    EXPECT_EQ(Children(tree, items["Zeta"]), "2.txt,1.txt");
+    EXPECT_EQ(Children(tree, items["alpha"]), "y,x");
+    ASSERT_FALSE(tree.compared.empty());
+    for (const auto& [a, b] : tree.compared) {
+        EXPECT_EQ(tree.GetItemParent(a), root);
+        EXPECT_EQ(tree.GetItemParent(b), root);
+    }
+    // The visible rows follow the new order.
+    EXPECT_EQ(Rows(tree), "Zeta,alpha,B,a.txt,b.txt");
+
+    tree.SortChildren(items["Zeta"]);
+    EXPECT_EQ(Children(tree, items["Zeta"]), "1.txt,2.txt");
+
+    // One child or none: nothing to compare.
+    tree.compared.clear();
+    tree.SortChildren(items["b.txt"]);
+    tree.SortChildren(tree.AppendItem(items["b.txt"], "only"));
+    EXPECT_TRUE(tree.compared.empty());
+}
+
+TEST_F(TreeOperations, SortIsStableForEqualItems) {
+    const wxTreeItemId root = tree.AddRoot("r");
+    std::vector<wxTreeItemId> same;
+    for (int i = 0; i < 50; ++i)
+        same.push_back(tree.AppendItem(root, i % 2 ? "b" : "a"));
+    tree.SortChildren(root);
+    wxTreeItemIdValue cookie;
+    std::vector<wxTreeItemId> sorted;
+    for (wxTreeItemId c = tree.GetFirstChild(root, cookie); c.IsOk();
+         c = tree.GetNextChild(root, cookie))
+        sorted.push_back(c);
+    std::vector<wxTreeItemId> expected;
+    for (int parity : {0, 1})
+        for (int i = parity; i < 50; i += 2)
+            expected.push_back(same[static_cast<size_t>(i)]);
+    EXPECT_EQ(sorted, expected);
+}
+
+TEST_F(TreeOperations, CookiesIterateIndependently) {
+    const wxTreeItemId root = tree.AddRoot("r");
+    auto items = BuildTree(tree, {"a/1", "a/2", "b/3", "b/4", "b/5"});
+    wxTreeItemIdValue outer, inner;
+    std::string seen;
+    for (wxTreeItemId p = tree.GetFirstChild(root, outer); p.IsOk();
+         p = tree.GetNextChild(root, outer))
+        for (wxTreeItemId c = tree.GetFirstChild(p, inner); c.IsOk();
+             c = tree.GetNextChild(p, inner))
+            seen += tree.GetItemText(c).utf8_string();
+    EXPECT_EQ(seen, "12345");
+    wxTreeItemIdValue cookie;
+    EXPECT_FALSE(tree.GetFirstChild(items["a/1"], cookie).IsOk());
+    EXPECT_FALSE(tree.GetFirstChild(wxTreeItemId(), cookie).IsOk());
+}
+
+TEST_F(TreeOperations, DeleteRootEmptiesTheTreeAndRetiresOldIds) {
+    tree.DeleteRoot(); // an empty tree: nothing happens
+    EXPECT_FALSE(tree.GetRootItem().IsOk());
+    EXPECT_EQ(tree.GetRowCount(), 0u);
+
+    tree.AddRoot("r");
+    auto items = BuildTree(tree, {"a/b/c", "d"});
+    tree.SelectItem(items["d"]);
+    tree.DeleteRoot();
+    EXPECT_FALSE(tree.GetRootItem().IsOk());
+    EXPECT_EQ(tree.GetCount(), 0u);
+    EXPECT_EQ(tree.GetRowCount(), 0u);
+    EXPECT_EQ(Selection(tree), "");
+
+    // Ids from the old tree name nothing in the new one, even where numbers repeat.
+    const wxTreeItemId root = tree.AddRoot("again");
+    tree.AppendItem(root, "new");
+    EXPECT_EQ(tree.GetItemText(items["a"]), "");
+    EXPECT_FALSE(tree.GetItemParent(items["a"]).IsOk());
+    EXPECT_FALSE(tree.IsSelected(items["d"]));
+    EXPECT_FALSE(tree.AppendItem(items["a"], "orphan").IsOk());
+    EXPECT_EQ(Rows(tree), "new");
+}
+
+TEST_F(TreeOperations, SelectionsComeInTreeOrder) {
+    const wxTreeItemId root = tree.AddRoot("r");
+    EXPECT_EQ(Selection(tree), "");
+    auto items = BuildTree(tree, {"a/x", "a/y", "b", "c/z"});
+    for (const char* path : {"c/z", "b", "a/y", "a"})
+        tree.SelectItem(items[path]);
+    EXPECT_EQ(Selection(tree), "a,a/y,b,c/z");
+
+    tree.SelectItem(items["b"], false);
+    EXPECT_EQ(Selection(tree), "a,a/y,c/z");
+
+    // The hidden root is listed only when it is itself selected, and then first.
+    tree.SelectItem(root);
+    EXPECT_EQ(Selection(tree), "<root>,a,a/y,c/z");
+
+    tree.UnselectAll();
+    EXPECT_EQ(Selection(tree), "");
+    wxArrayTreeItemIds stale;
+    stale.Add(items["a"]);
+    EXPECT_EQ(tree.GetSelections(stale), 0u);
+    EXPECT_TRUE(stale.IsEmpty());
+}
+
+TEST_F(TreeOperations, SelectAllTakesTheVisibleRows) {
+    tree.AddRoot("r");
+    auto items = BuildTree(tree, {"a/x", "b/y", "c"});
+    tree.Expand(items["b"]);
+    tree.SelectAll();
+    EXPECT_EQ(Selection(tree), "a,b,b/y,c");
+}
+
+TEST_F(TreeOperations, ParentsLeadToTheRoot) {
+    const wxTreeItemId root = tree.AddRoot("r");
+    auto items = BuildTree(tree, {"a/b/c"});
+    EXPECT_EQ(tree.GetItemParent(items["a/b/c"]), items["a/b"]);
+    EXPECT_EQ(tree.GetItemParent(items["a/b"]), items["a"]);
+    EXPECT_EQ(tree.GetItemParent(items["a"]), root);
+    EXPECT_FALSE(tree.GetItemParent(root).IsOk());
+}
+
+TEST_F(TreeOperations, ExpandCollapseSpliceOnlyTheirBranch) {
+    tree.AddRoot("r");
+    auto items = BuildTree(tree, {"a/x/deep", "a/y", "b/z", "c"});
+    tree.Expand(items["a/x"]); // not a row yet: only remembered
+    EXPECT_EQ(Rows(tree), "a,b,c");
+    tree.Expand(items["a"]);
+    EXPECT_EQ(Rows(tree), "a,a/x,a/x/deep,a/y,b,c");
+    tree.Expand(items["b"]);
+    tree.Collapse(items["a"]);
+    EXPECT_EQ(Rows(tree), "a,b,b/z,c");
+    EXPECT_TRUE(tree.IsExpanded(items["a/x"]));
+    tree.EnsureVisible(items["a/x/deep"]);
+    EXPECT_EQ(Rows(tree), "a,a/x,a/x/deep,a/y,b,b/z,c");
+    // Expanding a leaf does nothing.
+    tree.Expand(items["c"]);
+    EXPECT_FALSE(tree.IsExpanded(items["c"]));
+}
+
+TEST_F(TreeOperations, CollapsingUnselectsHiddenDescendants) {
+    tree.AddRoot("r");
+    auto items = BuildTree(tree, {"a/x", "a/y", "b"});
+    tree.Expand(items["a"]);
+    tree.SelectItem(items["a/x"]);
+    tree.SelectItem(items["b"]);
+    tree.Collapse(items["a"]);
+    EXPECT_EQ(Selection(tree), "b");
+}
+
+TEST_F(TreeOperations, FrozenTreeDoesNoDrawingUntilThaw) {
+    tree.AddColumn("Path", 300);
+    const wxTreeItemId root = tree.AddRoot("r");
+    treetest::Settle();
+    int paints = 0;
+    tree.GetMainWindow()->Bind(wxEVT_PAINT, [&paints](wxPaintEvent& event) {
+        ++paints;
+        event.Skip();
+    });
+    const int emptyRange = tree.GetMainWindow()->GetScrollRange(wxVERTICAL);
+    tree.Freeze();
+    for (int i = 0; i < 1000; ++i) {
+        const wxTreeItemId item = tree.AppendItem(root, wxString::Format("item %04d", i));
+        tree.SetItemText(item, 1, "1K");
+    }
+    tree.SortChildren(root);
+    treetest::Settle();
+    EXPECT_EQ(paints, 0);
+    EXPECT_EQ(tree.GetMainWindow()->GetScrollRange(wxVERTICAL), emptyRange);
+
+    tree.Thaw();
+    treetest::Settle();
+    EXPECT_GT(paints, 0);
+    EXPECT_EQ(tree.GetMainWindow()->GetScrollRange(wxVERTICAL), 1000);
+    EXPECT_EQ(tree.GetRowCount(), 1000u);
+}
+
+} // namespace

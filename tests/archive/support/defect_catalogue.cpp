@@ -1,5 +1,6 @@
 #include "support/defect_catalogue.h"
 
+#include "fixtures/raw_deflate.h"
 #include "fixtures/sample_data.h"
 #include "fixtures/zip_writer.h"
 
@@ -227,8 +228,9 @@ std::vector<DefectCase> defect_catalogue() {
          Stage::entry_open, ARCHIVE_BAD_ZIP},
         {"aes_strength_0", one_entry(with_aes_strength(0)), Stage::entry_open, ARCHIVE_BAD_ZIP},
         {"aes_strength_4", one_entry(with_aes_strength(4)), Stage::entry_open, ARCHIVE_BAD_ZIP},
+        // No data left once the overhead is taken: the size must not wrap around.
         {"aes_compressed_size_below_overhead", one_entry(both_sizes(aes_entry(), -3010, 0)),
-         Stage::entry_open, ARCHIVE_BAD_ZIP},
+         Stage::entry_read, ARCHIVE_BAD_ZIP},
         {"aes_wrong_password",
          [] {
              EntrySpec entry = aes_entry();
@@ -253,11 +255,12 @@ std::vector<DefectCase> defect_catalogue() {
          Stage::entry_read, Z_DATA_ERROR},
         {"deflate_data_cut",
          [] {
-             EntrySpec entry = both_sizes(sample_entry(), -200, 0);
+             const auto half = static_cast<int64_t>(raw_deflate(sample_entry().content).size() / 2);
+             EntrySpec entry = both_sizes(sample_entry(), -half, 0);
              auto sizes = entry.edit_local;
-             entry.edit_local = [sizes](LocalRecord& r) {
+             entry.edit_local = [sizes, half](LocalRecord& r) {
                  sizes(r);
-                 r.data.resize(r.data.size() - 200);
+                 r.data.resize(r.data.size() - static_cast<size_t>(half));
              };
              return one_entry(entry);
          }(),

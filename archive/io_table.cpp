@@ -3,23 +3,30 @@
 #include "archive/archive.h"
 #include "archive/io_adapters.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <sys/types.h>
 
 namespace {
 
-// Central directories are walked with many small reads and seeks; a larger buffer keeps most of
-// them inside the buffer instead of the kernel.
-constexpr size_t STDIO_BUFFER_SIZE = 64 * 1024;
+constexpr size_t WINDOW_SIZE = 64 * 1024;
 
+// glibc's fseeko moves the kernel's file offset on every call, even inside its buffer, and the
+// reader seeks before every structure it reads: two system calls per listed entry. So the stream
+// keeps its own window of the file and a position of its own, and reaches stdio only when a read
+// falls outside the window. The file is only read, so the window cannot go stale.
 struct StdioStream {
     FILE* file;
-    char buffer[STDIO_BUFFER_SIZE];
+    uint64_t position;
+    uint64_t window_start;
+    size_t window_length;
+    unsigned char window[WINDOW_SIZE];
 };
 
-FILE* file_of(void* stream) {
-    return static_cast<StdioStream*>(stream)->file;
+StdioStream& stream_of(void* stream) {
+    return *static_cast<StdioStream*>(stream);
 }
 
 void* stdio_open(void*, const char* path, int mode) {
@@ -43,49 +50,108 @@ void* stdio_open(void*, const char* path, int mode) {
         delete stream;
         return nullptr;
     }
-    std::setvbuf(stream->file, stream->buffer, _IOFBF, sizeof stream->buffer);
+    // The window is the buffer; a second one inside stdio would only add a copy.
+    std::setvbuf(stream->file, nullptr, _IONBF, 0);
+    stream->position = 0;
+    stream->window_start = 0;
+    stream->window_length = 0;
     return stream;
 }
 
-size_t stdio_read(void*, void* stream, void* buffer, size_t count) {
-    return std::fread(buffer, 1, count, file_of(stream));
+// Reads at the stream's position straight from the file: into the window, or into the caller's
+// buffer when the request is at least as large as the window.
+size_t read_from_file(StdioStream& stream, unsigned char* into, size_t count) {
+    if (fseeko(stream.file, static_cast<off_t>(stream.position), SEEK_SET) != 0) {
+        return 0;
+    }
+    return std::fread(into, 1, count, stream.file);
 }
 
-size_t stdio_write(void*, void* stream, const void* buffer, size_t count) {
-    return std::fwrite(buffer, 1, count, file_of(stream));
+size_t stdio_read(void*, void* handle, void* buffer, size_t count) {
+    StdioStream& stream = stream_of(handle);
+    auto* out = static_cast<unsigned char*>(buffer);
+    size_t done = 0;
+    while (done < count) {
+        const uint64_t window_end = stream.window_start + stream.window_length;
+        if (stream.position >= stream.window_start && stream.position < window_end) {
+            const size_t offset = static_cast<size_t>(stream.position - stream.window_start);
+            const size_t length = std::min(count - done, stream.window_length - offset);
+            std::memcpy(out + done, stream.window + offset, length);
+            stream.position += length;
+            done += length;
+            continue;
+        }
+        if (count - done >= WINDOW_SIZE) {
+            const size_t length = read_from_file(stream, out + done, count - done);
+            stream.position += length;
+            done += length;
+            break;
+        }
+        stream.window_start = stream.position;
+        stream.window_length = read_from_file(stream, stream.window, WINDOW_SIZE);
+        if (stream.window_length == 0) {
+            break;
+        }
+    }
+    return done;
 }
 
-uint64_t stdio_tell(void*, void* stream) {
-    return static_cast<uint64_t>(ftello(file_of(stream)));
+size_t stdio_write(void*, void* handle, const void* buffer, size_t count) {
+    StdioStream& stream = stream_of(handle);
+    if (fseeko(stream.file, static_cast<off_t>(stream.position), SEEK_SET) != 0) {
+        return 0;
+    }
+    stream.window_length = 0;
+    const size_t written = std::fwrite(buffer, 1, count, stream.file);
+    stream.position += written;
+    return written;
 }
 
-int stdio_seek(void*, void* stream, uint64_t offset, int origin) {
-    int whence = 0;
+uint64_t stdio_tell(void*, void* handle) {
+    return stream_of(handle).position;
+}
+
+// Moves the stream's own position as fseeko would move the file's: any place from 0 up to what
+// off_t can hold, past the end of the file included.
+int stdio_seek(void*, void* handle, uint64_t offset, int origin) {
+    StdioStream& stream = stream_of(handle);
+    const auto distance = static_cast<off_t>(offset);
+    off_t base = 0;
     switch (origin) {
     case ARCHIVE_SEEK_SET:
-        whence = SEEK_SET;
         break;
     case ARCHIVE_SEEK_CUR:
-        whence = SEEK_CUR;
+        base = static_cast<off_t>(stream.position);
         break;
     case ARCHIVE_SEEK_END:
-        whence = SEEK_END;
+        if (fseeko(stream.file, 0, SEEK_END) != 0) {
+            return -1;
+        }
+        base = ftello(stream.file);
+        if (base < 0) {
+            return -1;
+        }
         break;
     default:
         return -1;
     }
-    return fseeko(file_of(stream), static_cast<off_t>(offset), whence) == 0 ? 0 : -1;
+    off_t target = 0;
+    if (__builtin_add_overflow(base, distance, &target) || target < 0) {
+        return -1;
+    }
+    stream.position = static_cast<uint64_t>(target);
+    return 0;
 }
 
-int stdio_close(void*, void* stream) {
-    auto* owned = static_cast<StdioStream*>(stream);
-    const int result = std::fclose(owned->file);
-    delete owned;
+int stdio_close(void*, void* handle) {
+    auto* stream = static_cast<StdioStream*>(handle);
+    const int result = std::fclose(stream->file);
+    delete stream;
     return result;
 }
 
-int stdio_error(void*, void* stream) {
-    return std::ferror(file_of(stream));
+int stdio_error(void*, void* handle) {
+    return std::ferror(stream_of(handle).file);
 }
 
 } // namespace

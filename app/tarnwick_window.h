@@ -15,7 +15,6 @@ class wxMenuBar;
 class wxStatusBar;
 class wxToolBar;
 struct archive_handle;
-struct archive_entry_info;
 
 class TarnwickWindow : public wxFrame {
 public:
@@ -28,9 +27,9 @@ public:
 
     // Open command and listing (browse/).
     void OnOpen(wxCommandEvent& event);
+    // Builds the archive tree (browse/archive_tree.h, where InsertEntryPath and FindChildByText
+    // live, indexed) and copies it into m_tree in order.
     void LoadArchive();
-    void InsertEntryPath(const wxString& entryPath, const archive_entry_info& info);
-    bool FindChildByText(wxTreeItemId& node, const wxString& component);
     void ShowMessageBox(const wxString& message, const wxString& caption, long style);
 
     // Selection and Extract command (extract/).

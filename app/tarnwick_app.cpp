@@ -1,0 +1,26 @@
+#include "app/tarnwick_app.h"
+
+#include "app/embedded_images.h"
+#include "app/tarnwick_window.h"
+
+#include <wx/image.h>
+
+wxBEGIN_EVENT_TABLE(TarnwickApp, wxApp) wxEND_EVENT_TABLE()
+
+    // On Windows this supplies WinMain, which hands its arguments to wxEntry.
+    wxIMPLEMENT_APP(TarnwickApp);
+
+TarnwickApp::~TarnwickApp() = default;
+
+bool TarnwickApp::OnInit() {
+    wxInitAllImageHandlers();
+    LoadEmbeddedImages();
+    m_mainWindow = new TarnwickWindow();
+    m_mainWindow->Centre(wxBOTH | wxCENTRE_ON_SCREEN);
+    m_mainWindow->Show(true);
+    return true;
+}
+
+int TarnwickApp::OnExit() {
+    return 0;
+}

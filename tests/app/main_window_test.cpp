@@ -1,0 +1,375 @@
+// The main window as a person meets it: its start-up state, the Open command through the menu
+// and the tool with the file dialog answered, the failure messages, About and Quit.
+#include "app/command_ids.h"
+#include "app/embedded_images.h"
+#include "app/tarnwick_window.h"
+#include "browse/file_tree_ctrl.h"
+
+#include <gtest/gtest.h>
+#include <wx/accel.h>
+#include <wx/app.h>
+#include <wx/filedlg.h>
+#include <wx/filefn.h>
+#include <wx/image.h>
+#include <wx/imaglist.h>
+#include <wx/menu.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/statusbr.h>
+#include <wx/testing.h>
+#include <wx/toolbar.h>
+#include <wx/utils.h>
+#include <wx/weakref.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// Checks the Open dialog as it is shown, then picks a file or cancels. GTK's dialog reports a
+// path set on it only after the event loop has had a turn.
+class ChooseFile : public wxExpectModalBase<wxFileDialog, ChooseFile> {
+public:
+    ChooseFile(const wxString& path, int answer = wxID_OK) : m_path(path), m_answer(answer) {}
+
+    // The file goes away once chosen, as a typed name of a missing file would be: GTK's dialog
+    // accepts only existing files from SetPath.
+    ChooseFile Vanishing() const {
+        ChooseFile copy(*this);
+        copy.m_vanishing = true;
+        return copy;
+    }
+
+protected:
+    int OnInvoked(wxFileDialog* dialog) const override {
+        EXPECT_EQ(dialog->GetMessage(), "Select a file");
+        EXPECT_EQ(dialog->GetWildcard(), "Zip archives (*.zip)|*.zip");
+        EXPECT_EQ(dialog->GetWindowStyle() & (wxFD_OPEN | wxFD_SAVE | wxFD_FILE_MUST_EXIST |
+                                              wxFD_MULTIPLE | wxFD_OVERWRITE_PROMPT),
+                  wxFD_OPEN);
+        EXPECT_EQ(dialog->GetParent(), wxTheApp->GetTopWindow());
+        dialog->SetPath(m_path);
+        for (int turn = 0; turn < 100 && dialog->GetPath() != m_path; ++turn) {
+            wxYield();
+            wxMilliSleep(10);
+        }
+        if (m_vanishing) {
+            wxRemoveFile(m_path);
+        }
+        return m_answer;
+    }
+
+private:
+    wxString m_path;
+    int m_answer;
+    bool m_vanishing = false;
+};
+
+// Checks an error box, and whether the tree was frozen while it showed.
+class ExpectError : public wxExpectModalBase<wxMessageDialog, ExpectError> {
+public:
+    ExpectError(const wxString& message, bool* treeFrozen = nullptr)
+        : m_message(message), m_treeFrozen(treeFrozen) {}
+
+protected:
+    int OnInvoked(wxMessageDialog* dialog) const override {
+        EXPECT_EQ(dialog->GetMessage(), m_message);
+        EXPECT_EQ(dialog->GetCaption(), "Error");
+        EXPECT_EQ(dialog->GetMessageDialogStyle(), wxOK | wxICON_ERROR);
+        EXPECT_EQ(dialog->GetParent(), wxTheApp->GetTopWindow());
+        if (m_treeFrozen != nullptr) {
+            auto* window = static_cast<TarnwickWindow*>(wxTheApp->GetTopWindow());
+            *m_treeFrozen = window->GetTree()->IsFrozen();
+        }
+        return wxID_OK;
+    }
+
+private:
+    wxString m_message;
+    bool* m_treeFrozen;
+};
+
+std::string Hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (const unsigned char c : bytes) {
+        hex += digits[c >> 4];
+        hex += digits[c & 15];
+    }
+    return hex;
+}
+
+// Python's zipfile writes the archive; entries are "name:size" with the name given as text.
+std::string WriteArchive(const std::string& label, const std::vector<std::string>& entries,
+                         int brokenCentral = -1) {
+    const std::string path = ::testing::TempDir() + "window-" + label + ".zip";
+    std::string command = std::string("python3 ") + LISTING_ZIP_WRITER + " '" + path + "'";
+    if (brokenCentral >= 0) {
+        command += " --break-central " + std::to_string(brokenCentral);
+    }
+    for (const std::string& entry : entries) {
+        const size_t colon = entry.rfind(':');
+        command += " " + Hex(entry.substr(0, colon)) + entry.substr(colon);
+    }
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    return path;
+}
+
+// The control's rows, depth first: indentation, text, image, and the other columns when set.
+std::string DumpTree(wxFileTreeCtrl& tree) {
+    std::string dump;
+    const wxTreeItemId root = tree.GetRootItem();
+    if (!root.IsOk()) {
+        return "(no root)\n";
+    }
+    std::vector<std::pair<wxTreeItemId, int>> pending{{root, 0}};
+    while (!pending.empty()) {
+        const auto [item, depth] = pending.back();
+        pending.pop_back();
+        dump += std::string(2 * depth, ' ') + tree.GetItemText(item).utf8_string() + " [" +
+                std::to_string(tree.GetItemImage(item)) + "]";
+        for (int column = 1; column < 4; ++column) {
+            const wxString text = tree.GetItemText(item, column);
+            if (!text.empty()) {
+                dump += " " + text.utf8_string();
+            }
+        }
+        dump += "\n";
+        std::vector<wxTreeItemId> children;
+        wxTreeItemIdValue cookie;
+        for (wxTreeItemId child = tree.GetFirstChild(item, cookie); child.IsOk();
+             child = tree.GetNextChild(item, cookie)) {
+            children.push_back(child);
+        }
+        for (auto child = children.rbegin(); child != children.rend(); ++child) {
+            pending.emplace_back(*child, depth + 1);
+        }
+    }
+    return dump;
+}
+
+// Counts the modal dialogs that a command shows, and closes each at once.
+class DialogCounter : public wxModalDialogHook {
+public:
+    DialogCounter() { Register(); }
+    ~DialogCounter() override { Unregister(); }
+    int shown = 0;
+
+protected:
+    int Enter(wxDialog* WXUNUSED(dialog)) override {
+        ++shown;
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog* WXUNUSED(dialog)) override {}
+};
+
+void SendCommand(wxWindow* window, int id) {
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(window);
+    window->GetEventHandler()->ProcessEvent(event);
+}
+
+class MainWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        wxInitAllImageHandlers();
+        LoadEmbeddedImages();
+    }
+
+    void SetUp() override {
+        m_window = new TarnwickWindow();
+        wxTheApp->SetTopWindow(m_window);
+        m_window->Show();
+    }
+
+    void TearDown() override {
+        if (m_window) {
+            m_window->Destroy();
+        }
+        wxTheApp->SetTopWindow(nullptr);
+        wxYield();
+    }
+
+    wxFileTreeCtrl& Tree() { return *m_window->GetTree(); }
+
+    wxWeakRef<TarnwickWindow> m_window;
+};
+
+const char kSampleRows[] = "Zip Archive [-1]\n"
+                           "  Zeta [1]\n"
+                           "    x [0] 1 1 0\n"
+                           "  docs [1]\n"
+                           "    b.txt [0] 5 5 0\n"
+                           "  a.txt [0] 1K 1K 0\n";
+
+std::string SampleArchive() {
+    return WriteArchive("sample", {"docs/:0", "docs/b.txt:5", "a.txt:1024", "Zeta/x:1"});
+}
+
+TEST_F(MainWindow, StartsWithTitleMenusToolsColumnsAndAnEmptyTree) {
+    EXPECT_EQ(m_window->GetTitle(), "Orvane Sequestor");
+    EXPECT_EQ(m_window->GetSize(), wxSize(640, 480));
+    EXPECT_EQ(m_window->GetName(), "frame");
+    ASSERT_EQ(m_window->GetIcons().GetIconCount(), 1u);
+    EXPECT_EQ(m_window->GetIcons().GetIconByIndex(0).GetSize(), wxSize(16, 16));
+    EXPECT_EQ(m_window->GetArchivePath(), "");
+
+    wxMenuBar* menuBar = m_window->GetMenuBar();
+    ASSERT_NE(menuBar, nullptr);
+    ASSERT_EQ(menuBar->GetMenuCount(), 2u);
+    EXPECT_EQ(menuBar->GetMenuLabel(0), "&File");
+    EXPECT_EQ(menuBar->GetMenuLabel(1), "&Help");
+
+    const struct {
+        int menu;
+        size_t position;
+        int id;
+        const char* label;
+        int accelFlags;
+        int accelKey;
+    } items[] = {
+        {0, 0, ID_OPEN, "&Open", wxACCEL_CTRL, 'O'},
+        {0, 1, ID_EXTRACT, "&Extract", wxACCEL_CTRL, 'E'},
+        {0, 3, ID_QUIT, "&Quit", wxACCEL_CTRL, 'Q'},
+        {1, 0, ID_ABOUT, "&About", wxACCEL_NORMAL, WXK_F1},
+    };
+    for (const auto& expected : items) {
+        wxMenuItem* item = menuBar->GetMenu(expected.menu)->FindItemByPosition(expected.position);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->GetId(), expected.id);
+        EXPECT_EQ(wxMenuItem::GetLabelText(item->GetItemLabel()),
+                  wxMenuItem::GetLabelText(expected.label));
+        EXPECT_TRUE(item->GetItemLabel().StartsWith(expected.label)) << item->GetItemLabel();
+        EXPECT_EQ(item->GetKind(), wxITEM_NORMAL);
+        EXPECT_EQ(item->GetHelp(), "");
+        wxAcceleratorEntry* accel = item->GetAccel();
+        ASSERT_NE(accel, nullptr) << expected.label;
+        EXPECT_EQ(accel->GetFlags(), expected.accelFlags) << expected.label;
+        EXPECT_EQ(accel->GetKeyCode(), expected.accelKey) << expected.label;
+        delete accel;
+    }
+    EXPECT_EQ(menuBar->GetMenu(0)->GetMenuItemCount(), 4u);
+    EXPECT_TRUE(menuBar->GetMenu(0)->FindItemByPosition(2)->IsSeparator());
+    EXPECT_EQ(menuBar->GetMenu(1)->GetMenuItemCount(), 1u);
+
+    wxToolBar* toolBar = m_window->GetToolBar();
+    ASSERT_NE(toolBar, nullptr);
+    ASSERT_EQ(toolBar->GetToolsCount(), 2u);
+    const struct {
+        int id;
+        const char* label;
+    } tools[] = {{ID_TOOL_OPEN, "Open"}, {ID_TOOL_EXTRACT, "Extract"}};
+    for (size_t position = 0; position < 2; ++position) {
+        const wxToolBarToolBase* tool = toolBar->GetToolByPos(static_cast<int>(position));
+        EXPECT_EQ(tool->GetId(), tools[position].id);
+        EXPECT_EQ(tool->GetLabel(), tools[position].label);
+        EXPECT_EQ(tool->GetShortHelp(), "");
+        EXPECT_EQ(tool->GetNormalBitmap().GetSize(), wxSize(32, 32));
+    }
+
+    wxStatusBar* statusBar = m_window->GetStatusBar();
+    ASSERT_NE(statusBar, nullptr);
+    EXPECT_EQ(statusBar->GetFieldsCount(), 1);
+    EXPECT_EQ(statusBar->GetStatusText(), "");
+
+    wxFileTreeCtrl& tree = Tree();
+    EXPECT_EQ(tree.GetName(), "treeCtrl");
+    EXPECT_EQ(tree.GetWindowStyle() & 0xFFFF,
+              wxTR_HAS_BUTTONS | wxTR_MULTIPLE | wxTR_HIDE_ROOT | wxTR_FULL_ROW_HIGHLIGHT);
+    ASSERT_EQ(tree.GetColumnCount(), 4);
+    const struct {
+        const char* header;
+        int width;
+        wxAlignment alignment;
+    } columns[] = {{"Path", 300, wxALIGN_LEFT},
+                   {"Compressed", 100, wxALIGN_RIGHT},
+                   {"Uncompressed", 100, wxALIGN_RIGHT},
+                   {"Ratio", 100, wxALIGN_RIGHT}};
+    for (int column = 0; column < 4; ++column) {
+        EXPECT_EQ(tree.GetColumnText(column), columns[column].header);
+        EXPECT_EQ(tree.GetColumnWidth(column), columns[column].width);
+        EXPECT_EQ(tree.GetColumnAlignment(column), columns[column].alignment);
+    }
+    ASSERT_NE(tree.GetImageList(), nullptr);
+    EXPECT_EQ(tree.GetImageList()->GetImageCount(), 2);
+    EXPECT_FALSE(tree.GetRootItem().IsOk());
+}
+
+TEST_F(MainWindow, OpenThroughMenuAndToolListsTheArchive) {
+    const std::string path = SampleArchive();
+    for (const int id : {ID_OPEN, ID_TOOL_OPEN}) {
+        Tree().DeleteRoot();
+        wxTEST_DIALOG(SendCommand(m_window, id), ChooseFile(path));
+        EXPECT_EQ(m_window->GetArchivePath(), path) << id;
+        EXPECT_EQ(DumpTree(Tree()), kSampleRows) << id;
+        EXPECT_FALSE(Tree().IsFrozen());
+        wxTreeItemIdValue cookie;
+        EXPECT_FALSE(Tree().IsExpanded(Tree().GetFirstChild(Tree().GetRootItem(), cookie)));
+    }
+    EXPECT_EQ(m_window->GetStatusBar()->GetStatusText(), "");
+    EXPECT_EQ(m_window->GetTitle(), "Orvane Sequestor");
+}
+
+TEST_F(MainWindow, CancelLeavesTreeAndPathAsTheyWere) {
+    const std::string path = SampleArchive();
+    wxTEST_DIALOG(SendCommand(m_window, ID_OPEN), ChooseFile(path));
+    const std::string other = WriteArchive("other", {"z:1"});
+    wxTEST_DIALOG(SendCommand(m_window, ID_TOOL_OPEN), ChooseFile(other, wxID_CANCEL));
+    EXPECT_EQ(m_window->GetArchivePath(), path);
+    EXPECT_EQ(DumpTree(Tree()), kSampleRows);
+}
+
+TEST_F(MainWindow, ArchivesThatCannotBeOpenedLeaveAnEmptyTree) {
+    const std::string notZip = ::testing::TempDir() + "window-not-a-zip.zip";
+    ASSERT_EQ(std::system(("echo 'just text' > '" + notZip + "'").c_str()), 0);
+    const std::string missing = WriteArchive("vanishing", {"a:1"});
+    const std::string sample = SampleArchive();
+    for (const std::string& path : {notZip, missing}) {
+        wxTEST_DIALOG(SendCommand(m_window, ID_OPEN), ChooseFile(sample));
+        bool frozen = true;
+        const ChooseFile choice = path == missing ? ChooseFile(path).Vanishing() : ChooseFile(path);
+        wxTEST_DIALOG(SendCommand(m_window, ID_OPEN), choice,
+                      ExpectError("Failed to open the Zip archive", &frozen));
+        EXPECT_FALSE(frozen) << path;
+        EXPECT_EQ(m_window->GetArchivePath(), path);
+        EXPECT_EQ(DumpTree(Tree()), "Zip Archive [-1]\n") << path;
+        EXPECT_FALSE(Tree().IsFrozen());
+    }
+}
+
+TEST_F(MainWindow, ReadFailureShowsOneMessageOverTheFrozenTreeAndKeepsEarlierEntries) {
+    const std::string path =
+        WriteArchive("broken-third", {"b.txt:1", "a/x:2", "c.txt:3", "d.txt:4"}, 2);
+    bool frozen = false;
+    wxTEST_DIALOG(SendCommand(m_window, ID_OPEN), ChooseFile(path),
+                  ExpectError("Failed to read the Zip archive", &frozen));
+    EXPECT_TRUE(frozen);
+    EXPECT_FALSE(Tree().IsFrozen());
+    EXPECT_EQ(DumpTree(Tree()), "Zip Archive [-1]\n  a [1]\n    x [0] 2 2 0\n  b.txt [0] 1 1 0\n");
+}
+
+TEST_F(MainWindow, AboutDoesNothing) {
+    const std::string path = SampleArchive();
+    wxTEST_DIALOG(SendCommand(m_window, ID_OPEN), ChooseFile(path));
+    DialogCounter dialogs;
+    SendCommand(m_window, ID_ABOUT);
+    wxYield();
+    EXPECT_EQ(dialogs.shown, 0);
+    EXPECT_TRUE(m_window->IsShown());
+    EXPECT_EQ(DumpTree(Tree()), kSampleRows);
+    EXPECT_EQ(m_window->GetStatusBar()->GetStatusText(), "");
+}
+
+TEST_F(MainWindow, QuitClosesTheWindowWithoutAsking) {
+    wxTEST_DIALOG(SendCommand(m_window, ID_OPEN), ChooseFile(SampleArchive()));
+    DialogCounter dialogs;
+    SendCommand(m_window, ID_QUIT);
+    EXPECT_EQ(dialogs.shown, 0);
+    for (int turn = 0; turn < 100 && m_window; ++turn) {
+        wxTheApp->ProcessIdle();
+        wxYield();
+    }
+    EXPECT_FALSE(m_window);
+}
+
+} // namespace

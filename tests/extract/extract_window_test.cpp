@@ -1,6 +1,7 @@
 // The Extract command through the real main window: its message boxes, the directory chooser,
 // and the selection read from the real archive tree.
 #include "app/command_ids.h"
+#include "app/embedded_images.h"
 #include "app/tarnwick_window.h"
 #include "browse/file_tree_ctrl.h"
 #include "fixtures/sample_data.h"
@@ -13,6 +14,7 @@
 #include <wx/app.h>
 #include <wx/dirdlg.h>
 #include <wx/filedlg.h>
+#include <wx/image.h>
 #include <wx/msgdlg.h>
 #include <wx/testing.h>
 #include <wx/tokenzr.h>
@@ -130,6 +132,11 @@ wxArrayString Paths(std::initializer_list<const char*> paths) {
 
 class ExtractWindowTest : public testing::Test {
 protected:
+    // The window's toolbar and tree take the pictures that the application decodes at start-up.
+    static void SetUpTestSuite() {
+        wxInitAllImageHandlers();
+        LoadEmbeddedImages();
+    }
     void SetUp() override {
         m_window = new TarnwickWindow();
         wxTheApp->SetTopWindow(m_window);

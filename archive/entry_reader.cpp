@@ -335,9 +335,9 @@ int archive_close_entry(archive_handle* archive) {
         result = ARCHIVE_CRC_ERROR;
     }
     if (reader.method == METHOD_WINZIP_AES) {
-        // Read where the stream stands: right after the encrypted data once it was all fetched.
-        if (io_read(reader.io, reader.stream, reader.aes_auth_code, AES_AUTH_CODE_LENGTH) !=
-            AES_AUTH_CODE_LENGTH) {
+        // The code follows the last fetched byte, which is where the stream stands after an
+        // uninterrupted read; seeking there keeps other reads of the handle in between harmless.
+        if (!fetch_exactly(reader, reader.aes_auth_code, AES_AUTH_CODE_LENGTH)) {
             result = ARCHIVE_ERRNO;
         } else {
             unsigned char computed[AES_AUTH_CODE_LENGTH];

@@ -31,10 +31,10 @@ void pbkdf2_iterate_portable(const uint32_t inner[SHA1_STATE_WORDS],
         store_big_endian(block, sums[lane]);
         for (unsigned j = 1; j < iterations; ++j) {
             std::memcpy(state, inner, sizeof state);
-            sha1_compress(state, block, 1);
+            sha1_compress_portable(state, block, 1);
             store_big_endian(block, state);
             std::memcpy(state, outer, sizeof state);
-            sha1_compress(state, block, 1);
+            sha1_compress_portable(state, block, 1);
             store_big_endian(block, state);
             for (size_t k = 0; k < SHA1_STATE_WORDS; ++k)
                 sums[lane][k] ^= state[k];

@@ -51,6 +51,19 @@ TEST(Sha1Stream, MatchesOpenSslForLengthsAroundPaddingBoundaries) {
     }
 }
 
+// Everything above runs on the SHA extensions where the processor has them; the portable
+// compression must agree with it over many blocks in one call.
+TEST(Sha1Compression, PortableAndDispatchedPathsAgree) {
+    const auto blocks = random_bytes(SHA1_BLOCK_LENGTH * 37, 37);
+    for (size_t count : {size_t{1}, size_t{2}, size_t{37}}) {
+        uint32_t dispatched[SHA1_STATE_WORDS] = {1, 2, 3, 4, 5};
+        uint32_t portable[SHA1_STATE_WORDS] = {1, 2, 3, 4, 5};
+        sha1_compress(dispatched, blocks.data(), count);
+        sha1_compress_portable(portable, blocks.data(), count);
+        EXPECT_TRUE(std::equal(portable, portable + SHA1_STATE_WORDS, dispatched)) << count;
+    }
+}
+
 TEST(HmacSha1, MatchesOpenSslForKeysUpToAndBeyondOneBlock) {
     // 64 bytes is used as it stands; 65 and more are replaced by their digest (RFC 2104).
     for (size_t key_length : {size_t{0}, size_t{1}, size_t{20}, size_t{63}, size_t{64}, size_t{65},

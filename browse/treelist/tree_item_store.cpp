@@ -1,6 +1,8 @@
 #include "tree_item_store.h"
 
 #include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -246,17 +248,68 @@ void TreeItemStore::ForEachText(Index item,
     }
 }
 
+// The bytes were encoded by AppendUtf8, so they need no validation; decoding by hand into one
+// buffer keeps sorting, which fetches two texts per comparison, from being dominated by it.
 wxString TreeItemStore::Decode(const char* utf8, size_t length) {
-    return length == 0 ? wxString() : wxString::FromUTF8Unchecked(utf8, length);
+    if (length == 0)
+        return wxString();
+    wchar_t local[256];
+    std::vector<wchar_t> large;
+    wchar_t* out = local;
+    if (length > std::size(local)) {
+        large.resize(length);
+        out = large.data();
+    }
+    size_t n = 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8);
+    const auto* end = p + length;
+    while (p < end) {
+        wxUint32 c = *p++;
+        if (c >= 0xF0) {
+            c = ((c & 0x07) << 18) | ((p[0] & 0x3Fu) << 12) | ((p[1] & 0x3Fu) << 6) |
+                (p[2] & 0x3Fu);
+            p += 3;
+        } else if (c >= 0xE0) {
+            c = ((c & 0x0F) << 12) | ((p[0] & 0x3Fu) << 6) | (p[1] & 0x3Fu);
+            p += 2;
+        } else if (c >= 0xC0) {
+            c = ((c & 0x1F) << 6) | (p[0] & 0x3Fu);
+            p += 1;
+        }
+        out[n++] = static_cast<wchar_t>(c);
+    }
+    return wxString(out, n);
+}
+
+std::pair<const char*, size_t> TreeItemStore::TextSpan(Index item, int column) const {
+    const Node& node = m_nodes[item];
+    if (node.text == kNoText || column < 0)
+        return {nullptr, 0};
+    const char* p = m_texts.data() + node.text;
+    const size_t columns = GetVarint(p);
+    for (size_t i = 0; i < columns; ++i) {
+        const size_t length = GetVarint(p);
+        if (i == static_cast<size_t>(column))
+            return {p, length};
+        p += length;
+    }
+    return {nullptr, 0};
 }
 
 wxString TreeItemStore::Text(Index item, int column) const {
-    wxString result;
-    ForEachText(item, [&](int col, const char* utf8, size_t length) {
-        if (col == column)
-            result = Decode(utf8, length);
-    });
-    return result;
+    const auto [utf8, length] = TextSpan(item, column);
+    return Decode(utf8, length);
+}
+
+// UTF-8 bytes compared as unsigned values order like the characters they encode.
+int TreeItemStore::CompareText(Index a, Index b, int column) const {
+    const auto [textA, lengthA] = TextSpan(a, column);
+    const auto [textB, lengthB] = TextSpan(b, column);
+    const int order = std::memcmp(textA == nullptr ? "" : textA, textB == nullptr ? "" : textB,
+                                  std::min(lengthA, lengthB));
+    if (order != 0)
+        return order < 0 ? -1 : 1;
+    return lengthA < lengthB ? -1 : (lengthA > lengthB ? 1 : 0);
 }
 
 void TreeItemStore::SetData(Index item, wxTreeItemData* data) {

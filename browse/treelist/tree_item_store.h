@@ -45,6 +45,8 @@ public:
 
     void SetText(Index item, int column, const wxString& text);
     wxString Text(Index item, int column) const;
+    // -1, 0 or 1 as the texts of a column order by character codes, without converting them.
+    int CompareText(Index a, Index b, int column) const;
     // Converts a stored text back; the bytes need not be NUL-terminated.
     static wxString Decode(const char* utf8, size_t length);
     // Calls visit(column, utf8, length) for each stored column text, without converting.
@@ -99,6 +101,8 @@ private:
     }
     void SetFlag(Index item, uint8_t flag, bool on);
     size_t BlockSize(uint64_t offset) const;
+    // The stored bytes of one column; an empty span when the item has no such text.
+    std::pair<const char*, size_t> TextSpan(Index item, int column) const;
     void CompactTexts();
 
     std::vector<Node> m_nodes;

@@ -259,8 +259,16 @@ void TreeListCtrl::SortChildren(const wxTreeItemId& item) {
 }
 
 int TreeListCtrl::OnCompareItems(const wxTreeItemId& item1, const wxTreeItemId& item2) {
-    const int order = GetItemText(item1).compare(GetItemText(item2));
-    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+    return CompareItemText(item1, item2);
+}
+
+int TreeListCtrl::CompareItemText(const wxTreeItemId& item1, const wxTreeItemId& item2,
+                                  int column) const {
+    const TreeItemStore::Index a = m_store->FromId(item1);
+    const TreeItemStore::Index b = m_store->FromId(item2);
+    if (a == kNone || b == kNone)
+        return a == b ? 0 : (a == kNone ? -1 : 1);
+    return m_store->CompareText(a, b, column);
 }
 
 // ---------------------------------------------------------------------------------------------

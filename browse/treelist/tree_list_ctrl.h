@@ -67,6 +67,10 @@ public:
     // Negative when item1 goes first, 0 when equal, positive when it goes after. By default the
     // main-column texts in character order.
     virtual int OnCompareItems(const wxTreeItemId& item1, const wxTreeItemId& item2);
+    // -1, 0 or 1 as the items' texts in a column order by character codes (case-sensitive, a
+    // beginning before the longer text). Same result as comparing GetItemText, without building
+    // the strings, for comparisons called millions of times.
+    int CompareItemText(const wxTreeItemId& item1, const wxTreeItemId& item2, int column = 0) const;
 
     // Selection. GetSelections lists the selected items in tree order (an item before its
     // descendants, siblings as shown).

@@ -48,6 +48,36 @@ TEST(TreeItemStore, TextsSurviveRewritesInAnyOrder) {
     }
 }
 
+TEST(TreeItemStore, CompareTextOrdersLikeTheCharacters) {
+    // Each pair in expected order; the byte comparison must agree with comparing the strings.
+    const std::vector<std::pair<const char*, const char*>> ordered = {
+        {"Zeta", "alpha"},                    // upper case before lower case
+        {"a", "a.txt"},                       // a beginning first
+        {"", "a"},                            // empty first
+        {"z", "\xC3\xA9"},                    // U+00E9 after every ASCII letter
+        {"\xC3\xBF", "\xC4\x80"},             // U+00FF before U+0100: two-byte sequences
+        {"\xEF\xBF\xBD", "\xF0\x9F\x98\x80"}, // U+FFFD before U+1F600
+    };
+    TreeItemStore store;
+    const Index root = store.AddRoot();
+    for (const auto& [first, second] : ordered) {
+        const Index a = store.Append(root);
+        const Index b = store.Append(root);
+        store.SetText(a, 0, Utf8(first));
+        store.SetText(b, 0, Utf8(second));
+        EXPECT_EQ(store.CompareText(a, b, 0), -1) << first << " < " << second;
+        EXPECT_EQ(store.CompareText(b, a, 0), 1) << second << " > " << first;
+        EXPECT_EQ(store.CompareText(a, a, 0), 0) << first;
+        EXPECT_LT(store.Text(a, 0).compare(store.Text(b, 0)), 0) << first << " < " << second;
+    }
+    // A missing text compares as empty.
+    const Index none = store.Append(root);
+    const Index empty = store.Append(root);
+    store.SetText(empty, 0, "");
+    EXPECT_EQ(store.CompareText(none, empty, 0), 0);
+    EXPECT_EQ(store.CompareText(none, root, 3), 0);
+}
+
 TEST(TreeItemStore, CompactingKeepsEveryText) {
     TreeItemStore store;
     const Index root = store.AddRoot();

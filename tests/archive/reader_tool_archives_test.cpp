@@ -45,10 +45,6 @@ std::string expand(std::string command, const std::string& archive, const std::s
     return command;
 }
 
-std::string hex_name(const ToolRecipe& recipe) {
-    return recipe.label;
-}
-
 class ToolArchive : public ::testing::TestWithParam<ToolRecipe> {
 protected:
     // Packs the sample tree with the recipe; false (test skipped) when the tool is missing.

@@ -1,6 +1,7 @@
 // The item operations a caller relies on, on a real shown window: what AddRoot, AppendItem,
 // SetItemText, the cookie iteration, SortChildren, DeleteRoot, GetSelections and GetItemParent
 // give back, by tree shape.
+#include "tree_list_header_window.h"
 #include "tree_list_main_window.h"
 #include "tree_test_support.h"
 
@@ -40,6 +41,31 @@ protected:
     treetest::Window<FolderFirstTree> window;
     FolderFirstTree& tree = window.tree();
 };
+
+TEST_F(TreeOperations, ColumnsKeepTheirSettingsAndFollowTheHeader) {
+    tree.AddColumn("Path", 300);
+    tree.AddColumn("Compressed", 100);
+    tree.SetColumnAlignment(1, wxALIGN_RIGHT);
+    tree.SetColumnAlignment(7, wxALIGN_RIGHT); // no such column: ignored
+    EXPECT_EQ(tree.GetColumnCount(), 2);
+    EXPECT_EQ(tree.GetColumnText(1), "Compressed");
+    EXPECT_EQ(tree.GetColumnWidth(0), 300);
+    EXPECT_EQ(tree.GetColumnAlignment(0), wxALIGN_LEFT);
+    EXPECT_EQ(tree.GetColumnAlignment(1), wxALIGN_RIGHT);
+    const TreeListColumnInfo& info = tree.GetHeaderWindow()->GetColumnInfo(0);
+    EXPECT_FALSE(info.IsHidden());
+    EXPECT_FALSE(info.IsEditable());
+    EXPECT_TRUE(info.IsResizeable());
+
+    // Dragging a border in the header resizes the column; the items follow (the sideways
+    // scroll range is the total width).
+    wxHeaderCtrlEvent drag(wxEVT_HEADER_RESIZING, tree.GetHeaderWindow()->GetId());
+    drag.SetColumn(0);
+    drag.SetWidth(900);
+    tree.GetHeaderWindow()->GetEventHandler()->ProcessEvent(drag);
+    EXPECT_EQ(tree.GetColumnWidth(0), 900);
+    EXPECT_EQ(tree.GetMainWindow()->GetScrollRange(wxHORIZONTAL), 1000);
+}
 
 TEST_F(TreeOperations, HiddenRootIsExpandedAndItsChildrenAreTheTopRows) {
     const wxTreeItemId root = tree.AddRoot("Zip Archive");

@@ -1,0 +1,45 @@
+// list-tree ARCHIVE: the listing pass into the archive tree, printed one row per node (see
+// browse/archive_tree_printer.h). Exit status 1 when the archive cannot be opened or read.
+#include "archive/archive.h"
+#include "browse/archive_tree.h"
+#include "browse/archive_tree_printer.h"
+#include "browse/listing_pass.h"
+
+#include <cstdio>
+
+namespace {
+
+class StderrReporter : public ListingFailureReporter {
+public:
+    void ReportListingFailure(const wxString& message) override {
+        std::fprintf(stderr, "list-tree: %s\n", message.utf8_string().c_str());
+        failed = true;
+    }
+    bool failed = false;
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: list-tree ARCHIVE\n");
+        return 2;
+    }
+    archive_handle* archive = archive_open(argv[1]);
+    if (archive == nullptr) {
+        std::fprintf(stderr, "list-tree: Failed to open the Zip archive\n");
+        return 1;
+    }
+    ArchiveTree tree;
+    StderrReporter reporter;
+    ListArchiveEntries(archive, tree, reporter);
+    archive_close(archive);
+    tree.Order();
+    static char buffer[1 << 20];
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    if (!PrintArchiveTree(tree, stdout)) {
+        std::fprintf(stderr, "list-tree: cannot write the listing\n");
+        return 1;
+    }
+    return reporter.failed ? 1 : 0;
+}

@@ -1,0 +1,142 @@
+// The main window with a 200,000-entry folder: the Open command from the chosen file to the
+// drawn tree, and expanding that folder with the paint that follows. Run on a display
+// (xvfb-run). Archives go to $LISTING_BENCH_DIR (default: the temp directory).
+#include "app/command_ids.h"
+#include "app/embedded_images.h"
+#include "app/tarnwick_window.h"
+#include "browse/file_tree_ctrl.h"
+#include "listing_archive_writer.h"
+
+#include <benchmark/benchmark.h>
+#include <wx/app.h>
+#include <wx/filedlg.h>
+#include <wx/image.h>
+#include <wx/init.h>
+#include <wx/testing.h>
+#include <wx/utils.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+class BenchApp : public wxApp {
+public:
+    bool OnInit() override { return true; }
+};
+
+class ChooseFile : public wxExpectModalBase<wxFileDialog, ChooseFile> {
+public:
+    explicit ChooseFile(const wxString& path) : m_path(path) {}
+
+protected:
+    int OnInvoked(wxFileDialog* dialog) const override {
+        dialog->SetPath(m_path);
+        for (int turn = 0; turn < 100 && dialog->GetPath() != m_path; ++turn) {
+            wxYield();
+            wxMilliSleep(10);
+        }
+        return wxID_OK;
+    }
+
+private:
+    wxString m_path;
+};
+
+std::string OneFolderArchive() {
+    const char* dir = std::getenv("LISTING_BENCH_DIR");
+    const std::string path = std::string(dir ? dir : "/tmp") + "/window-one-folder-200000.zip";
+    if (!WriteListingArchive(path, ListingShape::oneFolder, 200000)) {
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+        std::exit(1);
+    }
+    return path;
+}
+
+TarnwickWindow* g_window = nullptr;
+std::string g_archive;
+
+void OpenArchive() {
+    wxTEST_DIALOG(
+        {
+            wxCommandEvent open(wxEVT_MENU, ID_OPEN);
+            g_window->GetEventHandler()->ProcessEvent(open);
+        },
+        ChooseFile(g_archive));
+    g_window->GetTree()->Update();
+}
+
+wxTreeItemId TheFolder() {
+    wxTreeItemIdValue cookie;
+    wxFileTreeCtrl* tree = g_window->GetTree();
+    return tree->GetFirstChild(tree->GetRootItem(), cookie);
+}
+
+void BM_Window_Open200kEntryFolder(benchmark::State& state) {
+    for (auto _ : state) {
+        OpenArchive();
+    }
+}
+BENCHMARK(BM_Window_Open200kEntryFolder)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Expanding the folder and drawing the rows that then show: what a click on its button costs.
+void BM_Window_Expand200kEntryFolderAndPaint(benchmark::State& state) {
+    OpenArchive();
+    wxFileTreeCtrl* tree = g_window->GetTree();
+    const wxTreeItemId folder = TheFolder();
+    for (auto _ : state) {
+        tree->Expand(folder);
+        tree->Refresh();
+        tree->Update();
+        state.PauseTiming();
+        tree->Collapse(folder);
+        tree->Update();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_Window_Expand200kEntryFolderAndPaint)->Unit(benchmark::kMillisecond);
+
+// Jumping to the last row of the expanded folder and drawing there.
+void BM_Window_ScrollToLastRowAndPaint(benchmark::State& state) {
+    OpenArchive();
+    wxFileTreeCtrl* tree = g_window->GetTree();
+    const wxTreeItemId folder = TheFolder();
+    tree->Expand(folder);
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId first = tree->GetFirstChild(folder, cookie);
+    wxTreeItemId last = first;
+    for (wxTreeItemId child = first; child.IsOk(); child = tree->GetNextChild(folder, cookie)) {
+        last = child;
+    }
+    bool atEnd = false;
+    for (auto _ : state) {
+        tree->EnsureVisible(atEnd ? first : last);
+        atEnd = !atEnd;
+        tree->Update();
+    }
+}
+BENCHMARK(BM_Window_ScrollToLastRowAndPaint)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    wxApp::SetInstance(new BenchApp());
+    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
+        std::fprintf(stderr, "cannot start wxWidgets (is a display available?)\n");
+        return 1;
+    }
+    wxInitAllImageHandlers();
+    LoadEmbeddedImages();
+    g_archive = OneFolderArchive();
+    g_window = new TarnwickWindow();
+    wxTheApp->SetTopWindow(g_window);
+    g_window->Show();
+    wxYield();
+    benchmark::RunSpecifiedBenchmarks();
+    g_window->Destroy();
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    return 0;
+}

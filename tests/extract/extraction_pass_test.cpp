@@ -47,6 +47,13 @@ EntrySpec Tampered(std::string_view name, std::string_view content, Encryption e
     return entry;
 }
 
+// An entry whose central header no longer starts with its signature.
+EntrySpec BadCentralHeader(std::string_view name, std::string_view content) {
+    EntrySpec entry = Entry(name, content);
+    entry.edit_central = [](zipfix::CentralHeader& header) { header.signature = 0; };
+    return entry;
+}
+
 // WinZip AES, strength 3: 16 bytes of salt and 2 of verifier come before the ciphertext, and in
 // counter mode a flipped ciphertext bit flips the same plaintext bit.
 constexpr long kFirstAesDataByte = 18;
@@ -238,6 +245,13 @@ const PassCase kCases[] = {
      {},
      {"Error: Failed to extract file '{D}/bad"},
      {"out/", "out/bad=Hello world"}},
+    {"DamagedCentralDirectoryKeepsWhatWasWritten",
+     {Entry("first", "first"), BadCentralHeader("second", "second"), Entry("third", "third")},
+     {{"first", false}, {"second", false}, {"third", false}},
+     {},
+     {},
+     {"Error: Failed to read the Zip archive"},
+     {"out/", "out/first=first"}},
     {"ParentDirectoryThatCannotBeCreated",
      {Entry("x", "x")},
      {{"x", false}},

@@ -143,6 +143,19 @@ void BM_AppendAndSort(benchmark::State& state) {
 }
 BENCHMARK(BM_AppendAndSort)->Apply(Shapes)->Iterations(1);
 
+// Appending to rows on screen without Freeze: each append must stay O(1), not relayout.
+void BM_AppendUnfrozen(benchmark::State& state) {
+    for (auto _ : state) {
+        Window window;
+        const wxTreeItemId root = window.tree->AddRoot("Zip Archive");
+        for (size_t i = 0; i < 200000; ++i)
+            AppendFile(*window.tree, root, i);
+        window.Repaint();
+    }
+    state.counters["items"] = 200000;
+}
+BENCHMARK(BM_AppendUnfrozen)->Unit(benchmark::kMillisecond)->Iterations(1);
+
 void BM_ExpandBigFolder(benchmark::State& state) {
     Window window;
     Fill(*window.tree, 1, 200000);

@@ -79,13 +79,13 @@ void TreeListMainWindow::TreeReplaced() {
 }
 
 void TreeListMainWindow::ItemAdded(Index parent) {
-    // Only a flag and at most one refresh request: a listing appends a million items in a row.
+    // Only flags and at most one refresh request: a listing appends a million items in a row.
+    // The rows are rebuilt at the next paint and the scrollbars at the next idle time.
     if (!m_rowsStale && ShowsChildren(parent)) {
         m_rowsStale = true;
-        LayoutChanged();
-    } else if (!m_refreshPending) {
-        RequestRefresh();
+        m_scrollbarsStale = true;
     }
+    RequestRefresh();
 }
 
 void TreeListMainWindow::ItemChanged() {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <wx/scrolbar.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -315,9 +316,10 @@ TEST_F(TreeOperations, FrozenTreeDoesNoDrawingUntilThaw) {
     tree.AddColumn("Path", 300);
     const wxTreeItemId root = tree.AddRoot("r");
     treetest::Settle();
-    int paints = 0;
-    tree.GetMainWindow()->Bind(wxEVT_PAINT, [&paints](wxPaintEvent& event) {
-        ++paints;
+    // Shared with the handler, which outlives this test until the frame is really deleted.
+    auto paints = std::make_shared<int>(0);
+    tree.GetMainWindow()->Bind(wxEVT_PAINT, [paints](wxPaintEvent& event) {
+        ++*paints;
         event.Skip();
     });
     const int emptyRange = tree.GetMainWindow()->GetScrollRange(wxVERTICAL);
@@ -328,12 +330,12 @@ TEST_F(TreeOperations, FrozenTreeDoesNoDrawingUntilThaw) {
     }
     tree.SortChildren(root);
     treetest::Settle();
-    EXPECT_EQ(paints, 0);
+    EXPECT_EQ(*paints, 0);
     EXPECT_EQ(tree.GetMainWindow()->GetScrollRange(wxVERTICAL), emptyRange);
 
     tree.Thaw();
     treetest::Settle();
-    EXPECT_GT(paints, 0);
+    EXPECT_GT(*paints, 0);
     EXPECT_EQ(tree.GetMainWindow()->GetScrollRange(wxVERTICAL), 1000);
     EXPECT_EQ(tree.GetRowCount(), 1000u);
 }

@@ -226,6 +226,11 @@ std::vector<DefectCase> defect_catalogue() {
          one_entry(edit_central(sample_entry(),
                                 [](CentralHeader& h) { h.local_header_offset = 0x7FFFFFF0; })),
          Stage::entry_open, ARCHIVE_BAD_ZIP},
+        {"aes_method_without_aes_field",
+         one_entry(edit_central(
+             edit_local(aes_entry(), [](LocalRecord& r) { r.header.extra.clear(); }),
+             [](CentralHeader& h) { h.extra.clear(); })),
+         Stage::entry_open, ARCHIVE_BAD_ZIP},
         {"aes_strength_0", one_entry(with_aes_strength(0)), Stage::entry_open, ARCHIVE_BAD_ZIP},
         {"aes_strength_4", one_entry(with_aes_strength(4)), Stage::entry_open, ARCHIVE_BAD_ZIP},
         // No data left once the overhead is taken: the size must not wrap around.

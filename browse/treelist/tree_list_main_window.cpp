@@ -270,26 +270,31 @@ void TreeListMainWindow::ExpandBranch(Index item) {
     SendTreeEvent(wxEVT_TREE_ITEM_EXPANDED, item);
 }
 
+bool TreeListMainWindow::IsBelow(Index item, Index ancestor) const {
+    if (item == TreeItemStore::kNone)
+        return false;
+    for (Index i = m_store.Parent(item); i != TreeItemStore::kNone; i = m_store.Parent(i))
+        if (i == ancestor)
+            return true;
+    return false;
+}
+
 // Collapsing hides the descendants, and a hidden selection would be acted on unseen.
 void TreeListMainWindow::UnselectBelow(Index item) {
-    bool changed = false;
-    bool focusBelow = false;
-    if (m_store.SelectedCount() > 0 || m_focus != TreeItemStore::kNone) {
-        m_store.Walk(item, [&](Index i) {
-            if (i != item) {
-                if (m_store.IsSelected(i)) {
-                    m_store.SetSelected(i, false);
-                    changed = true;
-                }
-                focusBelow = focusBelow || i == m_focus;
-            }
-            return true;
-        });
-    }
-    if (focusBelow) {
+    if (IsBelow(m_focus, item))
         m_focus = item;
+    if (IsBelow(m_anchor, item))
         m_anchor = item;
-    }
+    if (m_store.SelectedCount() == 0)
+        return;
+    bool changed = false;
+    m_store.Walk(item, [&](Index i) {
+        if (i != item && m_store.IsSelected(i)) {
+            m_store.SetSelected(i, false);
+            changed = true;
+        }
+        return m_store.SelectedCount() > 0;
+    });
     if (changed)
         SelectionChanged();
 }

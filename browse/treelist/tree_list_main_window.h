@@ -95,6 +95,8 @@ private:
     // Applies change (to expansion flags below item) and replaces item's rows accordingly.
     void SpliceBranch(Index item, const std::function<void()>& change);
     void UnselectBelow(Index item);
+    // Whether item is a descendant of ancestor.
+    bool IsBelow(Index item, Index ancestor) const;
     void RequestRefresh();
     void LayoutChanged();
     void UpdateScrollbars();

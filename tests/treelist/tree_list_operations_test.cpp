@@ -306,10 +306,13 @@ TEST_F(TreeOperations, CollapsingUnselectsHiddenDescendants) {
     tree.AddRoot("r");
     auto items = BuildTree(tree, {"a/x", "a/y", "b"});
     tree.Expand(items["a"]);
-    tree.SelectItem(items["a/x"]);
     tree.SelectItem(items["b"]);
+    tree.SelectItem(items["a/x"]);
+    ASSERT_EQ(tree.GetFocusedItem(), items["a/x"]);
     tree.Collapse(items["a"]);
     EXPECT_EQ(Selection(tree), "b");
+    // The focus cannot stay on a hidden row: it moves up to the collapsed item.
+    EXPECT_EQ(tree.GetFocusedItem(), items["a"]);
 }
 
 TEST_F(TreeOperations, FrozenTreeDoesNoDrawingUntilThaw) {

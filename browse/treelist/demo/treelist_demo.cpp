@@ -90,6 +90,16 @@ public:
         AddFile(tree, root, "readme.txt", 812, 2048);
         AddFile(tree, root, "big.iso", 700ull << 20, 720ull << 20);
         tree->Thaw();
+
+        // Start with the first folder open and two of its files selected.
+        wxTreeItemIdValue cookie;
+        const wxTreeItemId first = tree->GetFirstChild(root, cookie);
+        tree->Expand(first);
+        wxTreeItemIdValue fileCookie;
+        tree->GetFirstChild(first, fileCookie);
+        tree->SelectItem(tree->GetNextChild(first, fileCookie));
+        tree->GetNextChild(first, fileCookie);
+        tree->SelectItem(tree->GetNextChild(first, fileCookie));
         tree->SetFocus();
     }
 

@@ -18,7 +18,7 @@ namespace {
 struct OracleCase {
     std::string name;
     ArchiveSpec spec;
-    bool for_7z = true; // 7z takes no stub whose offsets were left unadjusted
+    bool for_7z = true;
 };
 
 void PrintTo(const OracleCase& oracle_case, std::ostream* out) {
@@ -95,37 +95,52 @@ bool has_aes(const ArchiveSpec& spec) {
     return false;
 }
 
-class FixtureOracle : public ::testing::TestWithParam<OracleCase> {};
+// 7z reads every shape but a stub whose offsets were left unadjusted; zipfile has no AES.
+std::vector<OracleCase> cases_for_7z() {
+    std::vector<OracleCase> cases;
+    for (auto& c : oracle_cases()) {
+        if (c.for_7z) {
+            cases.push_back(std::move(c));
+        }
+    }
+    return cases;
+}
 
-TEST_P(FixtureOracle, SevenZipExtractsEveryEntryExactly) {
+std::vector<OracleCase> cases_for_zipfile() {
+    std::vector<OracleCase> cases;
+    for (auto& c : oracle_cases()) {
+        if (!has_aes(c.spec)) {
+            cases.push_back(std::move(c));
+        }
+    }
+    return cases;
+}
+
+class SevenZipOracle : public ::testing::TestWithParam<OracleCase> {};
+
+TEST_P(SevenZipOracle, ExtractsEveryEntryExactly) {
     if (!tool_available("7z")) {
         GTEST_SKIP() << "7z is not installed";
     }
-    if (!GetParam().for_7z) {
-        GTEST_SKIP() << "7z does not read this shape";
-    }
     const ArchiveSpec& spec = GetParam().spec;
     const TempFile file(GetParam().name + ".zip", build_zip(spec));
-    const std::string& path = file.path();
     const Bytes ascii = ascii_password();
     const std::string password(ascii.begin(), ascii.end());
-    EXPECT_TRUE(test_with_7z(path, password));
+    EXPECT_TRUE(test_with_7z(file.path(), password));
     for (const auto& entry : spec.entries) {
         const std::string name(entry.name.begin(), entry.name.end());
-        const ToolRun run = extract_with_7z(path, password, name);
+        const ToolRun run = extract_with_7z(file.path(), password, name);
         EXPECT_EQ(run.exit_code, 0) << name;
         EXPECT_EQ(Bytes(run.output.begin(), run.output.end()), entry.content) << name;
     }
 }
 
-TEST_P(FixtureOracle, PythonZipfileReadsEveryEntryExactly) {
+class ZipfileOracle : public ::testing::TestWithParam<OracleCase> {};
+
+TEST_P(ZipfileOracle, ReadsEveryEntryExactly) {
     const ArchiveSpec& spec = GetParam().spec;
-    if (has_aes(spec)) {
-        GTEST_SKIP() << "zipfile has no WinZip AES";
-    }
     const TempFile file(GetParam().name + ".zip", build_zip(spec));
-    const std::string& path = file.path();
-    const ZipfileListing listing = read_with_python_zipfile(path, ascii_password());
+    const ZipfileListing listing = read_with_python_zipfile(file.path(), ascii_password());
     ASSERT_TRUE(listing.ok);
     ASSERT_EQ(listing.contents.size(), spec.entries.size());
     for (size_t i = 0; i < spec.entries.size(); ++i) {
@@ -134,8 +149,10 @@ TEST_P(FixtureOracle, PythonZipfileReadsEveryEntryExactly) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, FixtureOracle, ::testing::ValuesIn(oracle_cases()),
-                         [](const auto& info) { return info.param.name; });
+const auto case_name = [](const auto& info) { return info.param.name; };
+INSTANTIATE_TEST_SUITE_P(Shapes, SevenZipOracle, ::testing::ValuesIn(cases_for_7z()), case_name);
+INSTANTIATE_TEST_SUITE_P(Shapes, ZipfileOracle, ::testing::ValuesIn(cases_for_zipfile()),
+                         case_name);
 
 // The binary password (NUL and high bytes) through traditional encryption, judged by zipfile;
 // and zipfile refusing a wrong password shows that the check byte is really verified.

@@ -117,9 +117,14 @@ int end_short(EntryReader& reader, int result, int count) {
 }
 
 // An AES entry's authentication code covers every encrypted byte and follows the last of them.
-// Deflate can deliver its last byte before the end-of-stream code is fetched, so the rest of
-// the stream is taken in here, otherwise an authentic entry would fail its check.
+// Deflate can deliver its last byte (or, for empty content, no byte at all) before the end of
+// the stream is fetched, so once every byte is out the rest of the stream is taken in here;
+// otherwise an authentic entry would fail its check.
 void finish_aes_deflate_stream(archive_handle& archive, EntryReader& reader) {
+    if (reader.method != METHOD_WINZIP_AES || reader.delivery != Delivery::inflate ||
+        reader.remaining_uncompressed != 0) {
+        return;
+    }
     z_stream& stream = reader.inflate_stream;
     unsigned char overflow;
     while (!reader.stream_ended) {
@@ -193,9 +198,7 @@ int inflate_into(archive_handle& archive, EntryReader& reader, unsigned char* wi
             return result;
         }
     }
-    if (reader.method == METHOD_WINZIP_AES && reader.remaining_uncompressed == 0) {
-        finish_aes_deflate_stream(archive, reader);
-    }
+    finish_aes_deflate_stream(archive, reader);
     return static_cast<int>(count);
 }
 
@@ -309,6 +312,7 @@ int archive_read_entry(archive_handle* archive, void* buffer, uint32_t length) {
         }
     }
     if (window == 0) {
+        finish_aes_deflate_stream(*archive, reader);
         return 0;
     }
     auto* const bytes = static_cast<unsigned char*>(buffer);

@@ -1,6 +1,5 @@
 #include "archive/crypto/password_provider.h"
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <new>

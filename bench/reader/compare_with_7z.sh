@@ -22,7 +22,8 @@ command -v 7z >/dev/null || { echo "7z is not installed" >&2; exit 1; }
 
 key=$data/archive-password
 if [[ ! -s $key ]]; then
-    (umask 077 && LC_ALL=C tr -dc 'A-Za-z0-9' </dev/urandom | head -c 64 >"$key")
+    # tr ends on SIGPIPE once head has its 64 bytes; that is not a failure here.
+    (set +o pipefail && umask 077 && LC_ALL=C tr -dc 'A-Za-z0-9' </dev/urandom | head -c 64 >"$key")
 fi
 password=$(<"$key")
 export SEQUESTOR_PASSWORD_FILE=$key

@@ -6,6 +6,7 @@
 #include "archive/crypto/winzip_aes.h"
 
 #include <benchmark/benchmark.h>
+#include <cstring>
 #include <openssl/evp.h>
 #include <vector>
 
@@ -26,6 +27,16 @@ const std::vector<unsigned char> SALT = pattern(16, 99);
 
 void BM_Pbkdf2Ours(benchmark::State& state) {
     unsigned char out[AES256_DERIVED];
+    unsigned char expected[AES256_DERIVED];
+    pbkdf2_hmac_sha1(PASSWORD.data(), PASSWORD.size(), SALT.data(), SALT.size(), 1000, out,
+                     sizeof out);
+    PKCS5_PBKDF2_HMAC(reinterpret_cast<const char*>(PASSWORD.data()),
+                      static_cast<int>(PASSWORD.size()), SALT.data(), static_cast<int>(SALT.size()),
+                      1000, EVP_sha1(), sizeof expected, expected);
+    if (std::memcmp(out, expected, sizeof out) != 0) {
+        state.SkipWithError("derived bytes differ from OpenSSL's");
+        return;
+    }
     for (auto _ : state) {
         pbkdf2_hmac_sha1(PASSWORD.data(), PASSWORD.size(), SALT.data(), SALT.size(), 1000, out,
                          sizeof out);

@@ -14,15 +14,25 @@ namespace {
 
 const long kErrorStyle = wxOK | wxICON_ERROR;
 
+// Behind the message the frozen control already holds the entries read so far, in archive
+// order, as it would had they gone into the control one by one.
 class MessageBoxReporter : public ListingFailureReporter {
 public:
-    explicit MessageBoxReporter(TarnwickWindow& window) : m_window(window) {}
+    MessageBoxReporter(TarnwickWindow& window, const ArchiveTree& listing)
+        : m_window(window), m_listing(listing) {}
+
     void ReportListingFailure(const wxString& message) override {
+        AppendArchiveTree(m_listing, *m_window.GetTree());
+        m_appended = true;
         m_window.ShowMessageBox(message, "Error", kErrorStyle);
     }
 
+    bool Appended() const { return m_appended; }
+
 private:
     TarnwickWindow& m_window;
+    const ArchiveTree& m_listing;
+    bool m_appended = false;
 };
 
 } // namespace
@@ -39,12 +49,15 @@ void TarnwickWindow::LoadArchive() {
     // Frozen before anything can fail, so a failure's message shows over an undrawn tree.
     m_tree->Freeze();
     ArchiveTree listing;
-    MessageBoxReporter reporter(*this);
+    MessageBoxReporter reporter(*this, listing);
     ListArchiveEntries(m_archive, listing, reporter);
     archive_close(m_archive);
     m_archive = nullptr;
-    listing.Order();
-    AppendArchiveTree(listing, *m_tree);
+    if (!reporter.Appended()) {
+        // Appended in order, so the ordering below finds every level sorted already.
+        listing.Order();
+        AppendArchiveTree(listing, *m_tree);
+    }
     OrderEveryLevel(*m_tree);
     m_tree->Thaw();
 }

@@ -65,11 +65,14 @@ private:
     bool m_vanishing = false;
 };
 
-// Checks an error box, and whether the tree was frozen while it showed.
+std::string DumpTree(wxFileTreeCtrl& tree);
+
+// Checks an error box, and records whether the tree was frozen while it showed and its rows.
 class ExpectError : public wxExpectModalBase<wxMessageDialog, ExpectError> {
 public:
-    ExpectError(const wxString& message, bool* treeFrozen = nullptr)
-        : m_message(message), m_treeFrozen(treeFrozen) {}
+    ExpectError(const wxString& message, bool* treeFrozen = nullptr,
+                std::string* rowsBehind = nullptr)
+        : m_message(message), m_treeFrozen(treeFrozen), m_rowsBehind(rowsBehind) {}
 
 protected:
     int OnInvoked(wxMessageDialog* dialog) const override {
@@ -77,9 +80,12 @@ protected:
         EXPECT_EQ(dialog->GetCaption(), "Error");
         EXPECT_EQ(dialog->GetMessageDialogStyle(), wxOK | wxICON_ERROR);
         EXPECT_EQ(dialog->GetParent(), wxTheApp->GetTopWindow());
+        auto* window = static_cast<TarnwickWindow*>(wxTheApp->GetTopWindow());
         if (m_treeFrozen != nullptr) {
-            auto* window = static_cast<TarnwickWindow*>(wxTheApp->GetTopWindow());
             *m_treeFrozen = window->GetTree()->IsFrozen();
+        }
+        if (m_rowsBehind != nullptr) {
+            *m_rowsBehind = DumpTree(*window->GetTree());
         }
         return wxID_OK;
     }
@@ -87,6 +93,7 @@ protected:
 private:
     wxString m_message;
     bool* m_treeFrozen;
+    std::string* m_rowsBehind;
 };
 
 std::string Hex(const std::string& bytes) {
@@ -341,9 +348,12 @@ TEST_F(MainWindow, ReadFailureShowsOneMessageOverTheFrozenTreeAndKeepsEarlierEnt
     const std::string path =
         WriteArchive("broken-third", {"b.txt:1", "a/x:2", "c.txt:3", "d.txt:4"}, 2);
     bool frozen = false;
+    std::string rowsBehind;
     wxTEST_DIALOG(SendCommand(m_window, ID_OPEN), ChooseFile(path),
-                  ExpectError("Failed to read the Zip archive", &frozen));
+                  ExpectError("Failed to read the Zip archive", &frozen, &rowsBehind));
     EXPECT_TRUE(frozen);
+    // Not ordered yet: the ordering comes after the message.
+    EXPECT_EQ(rowsBehind, "Zip Archive [-1]\n  b.txt [0] 1 1 0\n  a [1]\n    x [0] 2 2 0\n");
     EXPECT_FALSE(Tree().IsFrozen());
     EXPECT_EQ(DumpTree(Tree()), "Zip Archive [-1]\n  a [1]\n    x [0] 2 2 0\n  b.txt [0] 1 1 0\n");
 }

@@ -198,6 +198,31 @@ TEST_F(TreeInput, TypeAheadFindsTheNextMatchingRow) {
     });
 }
 
+TEST_F(TreeInput, HandlersCanVetoExpandingAndTakeOverActivation) {
+    std::vector<std::string> seen;
+    tree.Bind(wxEVT_TREE_ITEM_EXPANDING, [&](wxTreeEvent& event) {
+        seen.push_back("expanding " + treetest::PathOf(tree, event.GetItem()));
+        if (event.GetItem() == items["banana"])
+            event.Veto();
+    });
+    tree.Bind(wxEVT_TREE_ITEM_ACTIVATED, [&](wxTreeEvent& event) {
+        seen.push_back("activated " + treetest::PathOf(tree, event.GetItem()));
+    });
+    tree.Bind(wxEVT_TREE_SEL_CHANGED, [&](wxTreeEvent& event) {
+        seen.push_back("selected " + treetest::PathOf(tree, event.GetItem()));
+    });
+    RunAll({
+        {Action::ExpanderClick, "banana", 0, kNone, "", kTop},
+        {Action::ExpanderClick, "apple", 0, kNone, "", kAppleOpen},
+        // A handled activation replaces the toggle: apple stays open.
+        {Action::DoubleClick, "apple", 0, kNone, "apple", kAppleOpen},
+        {Action::Key, nullptr, WXK_RETURN, kNone, "apple", kAppleOpen},
+    });
+    EXPECT_EQ(seen,
+              (std::vector<std::string>{"expanding banana", "expanding apple", "selected apple",
+                                        "selected apple", "activated apple", "activated apple"}));
+}
+
 TEST_F(TreeInput, SingleSelectionStyleKeepsOneItem) {
     treetest::Window<TreeListCtrl> single(wxTR_HAS_BUTTONS | wxTR_HIDE_ROOT);
     single.tree().AddRoot("r");

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 using namespace zipfix;
@@ -81,6 +82,24 @@ TEST(AesField, ItsValuesAreReportedAndAbsentFieldsGiveZeros) {
                       plain.aes_vendor_id | plain.aes_strength | plain.aes_actual_method,
                   0u);
     }
+}
+
+// Names leave the reader as stored: high bytes and NUL bytes included, terminated after.
+TEST(EntryName, RawBytesComeBackAsStored) {
+    const Bytes name = {0xE9, 'a', 0x00, 0xFF, '/', 'b'};
+    ArchiveSpec spec;
+    spec.entries = {plain_entry("", sample_content(10, 1))};
+    spec.entries[0].name = name;
+    MemoryArchive archive(build_zip(spec));
+    char buffer[16];
+    std::fill(std::begin(buffer), std::end(buffer), 'x');
+    archive_entry_info info{};
+    ASSERT_EQ(archive_get_entry_info(archive.handle(), &info, buffer, sizeof buffer, nullptr, 0,
+                                     nullptr, 0),
+              ARCHIVE_OK);
+    EXPECT_EQ(info.name_length, name.size());
+    EXPECT_EQ(Bytes(buffer, buffer + name.size()), name);
+    EXPECT_EQ(buffer[name.size()], '\0');
 }
 
 // Writers that pass 65535 entries write 0xFFFF as the count: the walk must go past it.

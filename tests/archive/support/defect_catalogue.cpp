@@ -231,6 +231,13 @@ std::vector<DefectCase> defect_catalogue() {
              edit_local(aes_entry(), [](LocalRecord& r) { r.header.extra.clear(); }),
              [](CentralHeader& h) { h.extra.clear(); })),
          Stage::entry_open, ARCHIVE_BAD_ZIP},
+        {"traditional_size_below_encryption_header",
+         one_entry(both_sizes(traditional_entry(), -3005, 0)), Stage::entry_read,
+         ARCHIVE_BAD_ZIP},
+        {"local_extra_length_runs_past_eof",
+         one_entry(edit_local(sample_entry(kStored),
+                              [](LocalRecord& r) { r.header.extra_length = 0xFFFF; })),
+         Stage::entry_read, ARCHIVE_ERRNO},
         {"aes_strength_0", one_entry(with_aes_strength(0)), Stage::entry_open, ARCHIVE_BAD_ZIP},
         {"aes_strength_4", one_entry(with_aes_strength(4)), Stage::entry_open, ARCHIVE_BAD_ZIP},
         // No data left once the overhead is taken: the size must not wrap around.

@@ -9,7 +9,6 @@
 namespace {
 
 constexpr size_t MAX_KEY_FILE_LENGTH = 64 * 1024;
-constexpr const char* KEY_FILE_SUBPATH = "orvane-sequestor/archive-password";
 
 // The bytes handed out last. Wiped when replaced, released, or at exit.
 struct HeldPassword {
@@ -73,7 +72,7 @@ std::string key_file_path() {
             return "";
         config_home = home + "/.config";
     }
-    return config_home + "/" + KEY_FILE_SUBPATH;
+    return config_home + "/orvane-sequestor/archive-password";
 }
 
 std::FILE* open_for_reading(const std::string& path) {

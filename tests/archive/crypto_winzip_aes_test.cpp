@@ -145,8 +145,11 @@ TEST(WinZipAes, RefusesLongPasswordsAndUnknownStrengths) {
         size_t password_length;
     } cases[] = {{3, 129}, {1, 129}, {0, 64}, {4, 64}};
     for (const auto& c : cases) {
+        // A refused set-up after a good one must not leave the earlier keys in use.
         WinZipAesDecryptor decryptor;
         unsigned char verifier[AES_VERIFIER_LENGTH] = {0xA5, 0xA5};
+        ASSERT_EQ(0, decryptor.setup(1, password.data(), 64, salt.data(), verifier));
+        verifier[0] = verifier[1] = 0xA5;
         EXPECT_EQ(-1, decryptor.setup(c.strength, password.data(), c.password_length, salt.data(),
                                       verifier));
         EXPECT_EQ(0xA5, verifier[0]);

@@ -1,5 +1,10 @@
 // A multi-column tree: a header above an item window that draws only its visible rows, so it
 // stays fast with a million items. It knows nothing about what the items stand for.
+//
+// It sends wxTreeEvents: wxEVT_TREE_ITEM_EXPANDING and _COLLAPSING (a veto stops them),
+// _EXPANDED, _COLLAPSED, wxEVT_TREE_ITEM_ACTIVATED (double click or Enter; when no handler
+// processes a double click, the item is toggled) and wxEVT_TREE_SEL_CHANGED after the user
+// changed the selection. Image indexes go up to 32767.
 #pragma once
 
 #include <wx/control.h>
@@ -34,9 +39,11 @@ public:
     int GetColumnWidth(int column) const;
     wxAlignment GetColumnAlignment(int column) const;
 
-    // Items.
+    // Items. A tree has one root; AddRoot on a tree that has one replaces the whole tree.
+    // With wxTR_HIDE_ROOT the root is never a row and is always expanded.
     wxTreeItemId AddRoot(const wxString& text, int image = -1, int selectedImage = -1,
                          wxTreeItemData* data = nullptr);
+    // Removes every item; ids handed out before are recognised as invalid afterwards.
     void DeleteRoot();
     wxTreeItemId GetRootItem() const;
     wxTreeItemId AppendItem(const wxTreeItemId& parent, const wxString& text, int image = -1,

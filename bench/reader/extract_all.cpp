@@ -97,19 +97,16 @@ int extract_all(const char* archive_path, const fs::path& directory) {
         return fail("cannot read the archive", archive_path, code);
 
     std::vector<unsigned char> buffer(READ_LENGTH);
-    std::vector<char> name_buffer;
+    // Names are at most 65535 bytes, so the reader always NUL-terminates them here.
+    std::vector<char> name_buffer(65536 + 1);
     for (uint64_t index = 0; index < global.entry_count; ++index) {
         if (index > 0 && (code = archive_next_entry(archive.get())) != ARCHIVE_OK)
             return fail("cannot find the next entry", "", code);
         archive_entry_info info;
-        if ((code = archive_get_entry_info(archive.get(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                           0)) != ARCHIVE_OK)
-            return fail("cannot read the entry", "", code);
-        name_buffer.assign(info.name_length + 1, '\0');
-        if ((code = archive_get_entry_info(archive.get(), nullptr, name_buffer.data(),
+        if ((code = archive_get_entry_info(archive.get(), &info, name_buffer.data(),
                                            static_cast<uint32_t>(name_buffer.size()), nullptr, 0,
                                            nullptr, 0)) != ARCHIVE_OK)
-            return fail("cannot read the entry name", "", code);
+            return fail("cannot read the entry", "", code);
         const std::string name(name_buffer.data());
         if (!safe_entry_name(name))
             return fail("refusing the entry name", name);

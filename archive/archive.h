@@ -136,7 +136,8 @@ int archive_close(archive_handle* archive);
 
 // Opens the current entry for reading. `password` is a byte string of `password_length` bytes
 // (NUL bytes allowed) or null for no decryption; a negative length with a password is
-// ARCHIVE_PARAM_ERROR. Any open entry is closed first.
+// ARCHIVE_PARAM_ERROR. Any open entry is closed first. A WinZip AES entry opened without a
+// password delivers its bytes still encrypted and fails its check at close.
 int archive_open_entry(archive_handle* archive, const void* password, int password_length);
 
 // Delivers up to `length` uncompressed bytes into `buffer` (at most INT_MAX per call, so the

@@ -26,6 +26,8 @@ void release_entry_reader(archive_handle& archive) {
     }
     delete reader;
     archive.entry_reader = nullptr;
+    // The keys stand for the password; they are set up again at the next open.
+    archive.traditional_keys = TraditionalKeys{};
 }
 
 // Fails the open after the entry reader exists: it is released, and no entry stays open.

@@ -242,6 +242,12 @@ TEST_F(TreeOperations, DeleteRootEmptiesTheTreeAndRetiresOldIds) {
     EXPECT_FALSE(tree.IsSelected(items["d"]));
     EXPECT_FALSE(tree.AppendItem(items["a"], "orphan").IsOk());
     EXPECT_EQ(Rows(tree), "new");
+
+    // A second AddRoot replaces the tree as a whole.
+    tree.AddRoot("third");
+    EXPECT_EQ(tree.GetCount(), 1u);
+    EXPECT_EQ(tree.GetRowCount(), 0u);
+    EXPECT_EQ(tree.GetItemText(root), "");
 }
 
 TEST_F(TreeOperations, SelectionsComeInTreeOrder) {

@@ -1,0 +1,18 @@
+#!/bin/sh
+# Starts the program with arguments that the toolkit's command-line parser would act on (--help
+# prints usage and ends the program); they must be ignored: the program keeps running with its
+# window shown until it is closed.
+# usage: program_start_test.sh PROGRAM   (needs a display)
+set -eu
+program=$1
+"$program" --help --no-such-option /no/such/archive.zip >/dev/null 2>&1 &
+pid=$!
+sleep 3
+if ! kill -0 "$pid" 2>/dev/null; then
+    wait "$pid" || true
+    echo "program start: the program ended on its own" >&2
+    exit 1
+fi
+kill "$pid"
+wait "$pid" 2>/dev/null || true
+echo "program start: ok"

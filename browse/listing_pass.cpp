@@ -8,9 +8,9 @@
 #include <cstring>
 #include <vector>
 
-const char* const kListingReadFailureMessage = "Failed to read the Zip archive";
-
 namespace {
+
+const char* const kReadFailureMessage = "Failed to read the Zip archive";
 
 // Holds any stored name (at most 65535 bytes) with its terminating NUL.
 constexpr uint32_t kNameBufferSize = 65536;
@@ -21,7 +21,7 @@ void ListArchiveEntries(archive_handle* archive, ArchiveTree& tree,
                         ListingFailureReporter& reporter) {
     archive_global_info global{};
     if (archive_get_global_info(archive, &global) != ARCHIVE_OK) {
-        reporter.ReportListingFailure(kListingReadFailureMessage);
+        reporter.ReportListingFailure(kReadFailureMessage);
         return;
     }
     if (global.entry_count == 0) {
@@ -36,7 +36,7 @@ void ListArchiveEntries(archive_handle* archive, ArchiveTree& tree,
         const int result = archive_get_entry_info(archive, &info, name.data(), kNameBufferSize,
                                                   nullptr, 0, nullptr, 0);
         if (result != ARCHIVE_OK) {
-            reporter.ReportListingFailure(kListingReadFailureMessage);
+            reporter.ReportListingFailure(kReadFailureMessage);
             return;
         }
         name.back() = '\0';
@@ -46,7 +46,7 @@ void ListArchiveEntries(archive_handle* archive, ArchiveTree& tree,
         const size_t used = std::max<size_t>(std::strlen(name.data()), info.name_length) + 1;
         std::memset(name.data(), 0, std::min<size_t>(used, name.size()));
         if (i + 1 < global.entry_count && archive_next_entry(archive) != ARCHIVE_OK) {
-            reporter.ReportListingFailure(kListingReadFailureMessage);
+            reporter.ReportListingFailure(kReadFailureMessage);
             return;
         }
     }

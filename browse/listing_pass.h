@@ -14,8 +14,6 @@ public:
     virtual void ReportListingFailure(const wxString& message) = 0;
 };
 
-extern const char* const kListingReadFailureMessage;
-
 // Walks the entries by the archive's count and inserts the path of every entry that is not a
 // folder entry. On a read failure the entries before it stay in the tree and the reporter is
 // told before this returns. The tree is not ordered and the archive is left open.

@@ -31,6 +31,19 @@ public:
     }
 };
 
+// The same order, comparing the stored texts in place instead of building two strings.
+class StoredTextTree : public TreeListCtrl {
+public:
+    using TreeListCtrl::TreeListCtrl;
+    int OnCompareItems(const wxTreeItemId& a, const wxTreeItemId& b) override {
+        const bool folderA = ItemHasChildren(a);
+        const bool folderB = ItemHasChildren(b);
+        if (folderA != folderB)
+            return folderA ? -1 : 1;
+        return CompareItemText(a, b);
+    }
+};
+
 struct Window {
     Window() {
         frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(800, 600));
@@ -155,6 +168,24 @@ void BM_AppendUnfrozen(benchmark::State& state) {
     state.counters["items"] = 200000;
 }
 BENCHMARK(BM_AppendUnfrozen)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Sorting 200,000 children in reverse order, by GetItemText (0) or by CompareItemText (1).
+void BM_SortBigFolder(benchmark::State& state) {
+    wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "bench");
+    TreeListCtrl* tree = state.range(0) == 0
+                             ? static_cast<TreeListCtrl*>(new WindowLikeTree(frame, wxID_ANY))
+                             : new StoredTextTree(frame, wxID_ANY);
+    for (auto _ : state) {
+        state.PauseTiming();
+        const wxTreeItemId root = tree->AddRoot("Zip Archive");
+        for (size_t i = 200000; i > 0; --i)
+            AppendFile(*tree, root, i);
+        state.ResumeTiming();
+        tree->SortChildren(root);
+    }
+    frame->Destroy();
+}
+BENCHMARK(BM_SortBigFolder)->ArgName("stored_text")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_ExpandBigFolder(benchmark::State& state) {
     Window window;

@@ -19,6 +19,7 @@ extract_all=$bin/extract-all
 [[ -x $extract_all ]] || { echo "extract-all not found at $extract_all; build it first" >&2; exit 1; }
 command -v 7z >/dev/null || { echo "7z is not installed" >&2; exit 1; }
 [[ -x /usr/bin/time ]] || { echo "/usr/bin/time is not installed" >&2; exit 1; }
+command -v python3 >/dev/null || { echo "python3 is not installed (it writes the text inputs)" >&2; exit 1; }
 
 key=$data/archive-password
 if [[ ! -s $key ]]; then

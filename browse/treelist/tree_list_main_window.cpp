@@ -3,6 +3,7 @@
 #include "tree_list_ctrl.h"
 #include "tree_list_header_window.h"
 
+#include <wx/control.h>
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>
 #include <wx/imaglist.h>
@@ -891,14 +892,20 @@ void TreeListMainWindow::DrawRow(wxDC& dc, size_t row, int y) {
             const int left = x + (column == 0 ? textStart : m_margin);
             const int right = x + width - m_margin;
             wxDCClipper clip(dc, wxRect(left, y, std::max(0, right - left), m_rowHeight));
-            const wxSize extent = dc.GetTextExtent(texts[column]);
+            wxString& text = texts[column];
+            wxSize extent = dc.GetTextExtent(text);
+            // Too long for its cell: cut it with an ellipsis, as native lists do.
+            if (extent.x > right - left && right > left) {
+                text = wxControl::Ellipsize(text, dc, wxELLIPSIZE_END, right - left);
+                extent = dc.GetTextExtent(text);
+            }
             int textX = left;
             const wxAlignment alignment = columnAlignment(column);
             if (alignment & wxALIGN_RIGHT)
                 textX = std::max(left, right - extent.x);
             else if (alignment & wxALIGN_CENTER_HORIZONTAL)
                 textX = std::max(left, left + (right - left - extent.x) / 2);
-            dc.DrawText(texts[column], textX, y + (m_rowHeight - extent.y) / 2);
+            dc.DrawText(text, textX, y + (m_rowHeight - extent.y) / 2);
         }
         x += width;
     }

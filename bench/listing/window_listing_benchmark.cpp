@@ -1,5 +1,6 @@
 // The main window with a 200,000-entry folder: the Open command from the chosen file to the
-// drawn tree, and expanding that folder with the paint that follows. Run on a display
+// drawn tree, and expanding that folder with the paint that follows; and the Open command for
+// 1,000,000 entries in 1,000 folders. Run on a display
 // (xvfb-run). Archives go to $LISTING_BENCH_DIR (default: the temp directory).
 #include "app/command_ids.h"
 #include "app/embedded_images.h"
@@ -44,10 +45,10 @@ private:
     wxString m_path;
 };
 
-std::string OneFolderArchive() {
+std::string BenchArchive(const char* name, ListingShape shape, uint32_t count) {
     const char* dir = std::getenv("LISTING_BENCH_DIR");
-    const std::string path = std::string(dir ? dir : "/tmp") + "/window-one-folder-200000.zip";
-    if (!WriteListingArchive(path, ListingShape::oneFolder, 200000)) {
+    const std::string path = std::string(dir ? dir : "/tmp") + "/" + name;
+    if (!WriteListingArchive(path, shape, count)) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         std::exit(1);
     }
@@ -56,14 +57,15 @@ std::string OneFolderArchive() {
 
 TarnwickWindow* g_window = nullptr;
 std::string g_archive;
+std::string g_millionArchive;
 
-void OpenArchive() {
+void OpenArchive(const std::string& archive = g_archive) {
     wxTEST_DIALOG(
         {
             wxCommandEvent open(wxEVT_MENU, ID_OPEN);
             g_window->GetEventHandler()->ProcessEvent(open);
         },
-        ChooseFile(g_archive));
+        ChooseFile(archive));
     g_window->GetTree()->Update();
 }
 
@@ -79,6 +81,15 @@ void BM_Window_Open200kEntryFolder(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Window_Open200kEntryFolder)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Window_OpenMillionEntriesInThousandFolders(benchmark::State& state) {
+    for (auto _ : state) {
+        OpenArchive(g_millionArchive);
+    }
+}
+BENCHMARK(BM_Window_OpenMillionEntriesInThousandFolders)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 // Expanding the folder and drawing the rows that then show: what a click on its button costs.
 void BM_Window_Expand200kEntryFolderAndPaint(benchmark::State& state) {
@@ -129,7 +140,9 @@ int main(int argc, char** argv) {
     }
     wxInitAllImageHandlers();
     LoadEmbeddedImages();
-    g_archive = OneFolderArchive();
+    g_archive = BenchArchive("window-one-folder-200000.zip", ListingShape::oneFolder, 200000);
+    g_millionArchive =
+        BenchArchive("window-many-folders-1000000.zip", ListingShape::manyFolders, 1000000);
     g_window = new TarnwickWindow();
     wxTheApp->SetTopWindow(g_window);
     g_window->Show();

@@ -855,9 +855,9 @@ void TreeListMainWindow::DrawRow(wxDC& dc, size_t row, int y) {
     if (focused && item == m_focus)
         renderer.DrawFocusRect(this, dc, wxRect(rowRect).Deflate(FromDIP(1)), 0);
 
-    dc.SetTextForeground(selected && focused
-                             ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT)
-                             : GetForegroundColour());
+    // The theme draws the selection in the highlight colour with or without focus.
+    dc.SetTextForeground(selected ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT)
+                                  : GetForegroundColour());
 
     // The main column: expander, image, text.
     int x = -m_scrollX;

@@ -343,8 +343,7 @@ TEST_F(TreeOperations, FrozenTreeDoesNoDrawingUntilThaw) {
     EXPECT_EQ(tree.GetMainWindow()->GetScrollRange(wxVERTICAL), emptyRange);
 
     tree.Thaw();
-    treetest::Settle();
-    EXPECT_GT(*paints, 0);
+    EXPECT_TRUE(treetest::SettleUntil([&] { return *paints > 0; }));
     EXPECT_EQ(tree.GetMainWindow()->GetScrollRange(wxVERTICAL), 1000);
     EXPECT_EQ(tree.GetRowCount(), 1000u);
 }

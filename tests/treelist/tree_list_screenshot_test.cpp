@@ -81,6 +81,15 @@ TEST(TreeScreenshot, SampleTreeLooksRight) {
     tree.SelectItem(manual);
     tree.SetFocus();
     treetest::Settle();
+    // Capture only once the final state has been painted.
+    auto paints = std::make_shared<int>(0);
+    tree.GetMainWindow()->Bind(wxEVT_PAINT, [paints](wxPaintEvent& event) {
+        ++*paints;
+        event.Skip();
+    });
+    tree.GetMainWindow()->Refresh();
+    ASSERT_TRUE(treetest::SettleUntil([&] { return *paints > 0; }));
+    treetest::Settle();
 
     const wxRect screen = tree.GetScreenRect();
     wxBitmap shot(screen.GetSize(), 24);

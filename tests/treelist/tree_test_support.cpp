@@ -70,4 +70,12 @@ void Settle() {
     wxYield();
 }
 
+bool SettleUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 500 && !done(); ++i) {
+        wxYield();
+        wxMilliSleep(10);
+    }
+    return done();
+}
+
 } // namespace treetest

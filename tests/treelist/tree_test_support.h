@@ -6,6 +6,7 @@
 
 #include <wx/frame.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -56,5 +57,9 @@ std::string Children(const TreeListCtrl& tree, const wxTreeItemId& item);
 
 // Runs the event loop until pending events (paints, sizes) are handled.
 void Settle();
+
+// Runs the event loop until done() holds or about five seconds have passed; returns done().
+// The display server may be slow on a busy machine, so waits for paints use this.
+bool SettleUntil(const std::function<bool()>& done);
 
 } // namespace treetest

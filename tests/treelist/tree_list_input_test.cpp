@@ -4,6 +4,7 @@
 #include "tree_test_support.h"
 
 #include <gtest/gtest.h>
+#include <wx/uiaction.h>
 
 #include <map>
 #include <string>
@@ -221,6 +222,36 @@ TEST_F(TreeInput, HandlersCanVetoExpandingAndTakeOverActivation) {
     EXPECT_EQ(seen,
               (std::vector<std::string>{"expanding banana", "expanding apple", "selected apple",
                                         "selected apple", "activated apple", "activated apple"}));
+}
+
+// The same paths through the display server, as a user's input arrives: the toolkit must hand
+// arrows, Ctrl+A and letters to the control rather than use them for its own focus moves.
+TEST_F(TreeInput, RealInputFromTheDisplayReachesTheControl) {
+    wxUIActionSimulator input;
+    auto pointAt = [&](const wxRect& rect) {
+        return main().ClientToScreen(rect.GetPosition() + rect.GetSize() / 2);
+    };
+    input.MouseMove(pointAt(main().GetExpanderRect(RowOf("apple"))));
+    treetest::Settle();
+    input.MouseClick();
+    ASSERT_TRUE(treetest::SettleUntil([&] { return Rows(tree) == kAppleOpen; }))
+        << "the expander click did not arrive";
+    const wxRect a1 = main().GetRowRect(RowOf("apple/a1"));
+    input.MouseMove(main().ClientToScreen(wxPoint(120, a1.y + a1.height / 2)));
+    treetest::Settle();
+    input.MouseClick();
+    EXPECT_TRUE(treetest::SettleUntil([&] { return Selection(tree) == "apple/a1"; }));
+    input.Char(WXK_DOWN, wxMOD_SHIFT);
+    EXPECT_TRUE(treetest::SettleUntil([&] { return Selection(tree) == "apple/a1,apple/a2"; }));
+    input.Char('a', wxMOD_CONTROL);
+    EXPECT_TRUE(treetest::SettleUntil([&] { return Selection(tree) == kAppleOpen; }));
+    input.Char('d');
+    EXPECT_TRUE(treetest::SettleUntil([&] { return Selection(tree) == "date"; }));
+    input.Char(WXK_LEFT);
+    input.Char(WXK_HOME);
+    input.Char(WXK_LEFT);
+    EXPECT_TRUE(treetest::SettleUntil([&] { return Rows(tree) == kTop; }));
+    EXPECT_EQ(Selection(tree), "apple");
 }
 
 TEST_F(TreeInput, SingleSelectionStyleKeepsOneItem) {

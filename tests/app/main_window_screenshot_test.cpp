@@ -4,6 +4,7 @@
 #include "app/embedded_images.h"
 #include "app/tarnwick_window.h"
 #include "browse/file_tree_ctrl.h"
+#include "python_zip.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -44,7 +45,7 @@ void LetTheWindowDraw() {
 }
 
 TEST(MainWindowScreenshot, SavesThePictureOfAListedArchive) {
-    const std::string archive = ::testing::TempDir() + "screenshot-sample.zip";
+    const std::string archive = ScratchPath("screenshot-sample.zip");
     const std::string make =
         std::string("python3 -c \"import zipfile\n"
                     "with zipfile.ZipFile('") +

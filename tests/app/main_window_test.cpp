@@ -4,6 +4,7 @@
 #include "app/embedded_images.h"
 #include "app/tarnwick_window.h"
 #include "browse/file_tree_ctrl.h"
+#include "python_zip.h"
 
 #include <gtest/gtest.h>
 #include <wx/accel.h>
@@ -96,30 +97,17 @@ private:
     std::string* m_rowsBehind;
 };
 
-std::string Hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (const unsigned char c : bytes) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex;
-}
-
-// Python's zipfile writes the archive; entries are "name:size" with the name given as text.
+// Entries are "name:size".
 std::string WriteArchive(const std::string& label, const std::vector<std::string>& entries,
                          int brokenCentral = -1) {
-    const std::string path = ::testing::TempDir() + "window-" + label + ".zip";
-    std::string command = std::string("python3 ") + LISTING_ZIP_WRITER + " '" + path + "'";
-    if (brokenCentral >= 0) {
-        command += " --break-central " + std::to_string(brokenCentral);
-    }
+    std::vector<StoredEntry> stored;
     for (const std::string& entry : entries) {
         const size_t colon = entry.rfind(':');
-        command += " " + Hex(entry.substr(0, colon)) + entry.substr(colon);
+        stored.push_back({entry.substr(0, colon), std::stoul(entry.substr(colon + 1))});
     }
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return path;
+    PythonZipOptions options;
+    options.brokenCentral = brokenCentral;
+    return WritePythonZip("window-" + label, stored, options);
 }
 
 // The control's rows, depth first: indentation, text, image, and the other columns when set.
@@ -327,7 +315,7 @@ TEST_F(MainWindow, CancelLeavesTreeAndPathAsTheyWere) {
 }
 
 TEST_F(MainWindow, ArchivesThatCannotBeOpenedLeaveAnEmptyTree) {
-    const std::string notZip = ::testing::TempDir() + "window-not-a-zip.zip";
+    const std::string notZip = ScratchPath("window-not-a-zip.zip");
     ASSERT_EQ(std::system(("echo 'just text' > '" + notZip + "'").c_str()), 0);
     const std::string missing = WriteArchive("vanishing", {"a:1"});
     const std::string sample = SampleArchive();

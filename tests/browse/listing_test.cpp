@@ -4,6 +4,7 @@
 #include "browse/archive_tree.h"
 #include "browse/archive_tree_printer.h"
 #include "browse/listing_pass.h"
+#include "python_zip.h"
 
 #include <gtest/gtest.h>
 
@@ -14,11 +15,6 @@
 
 namespace {
 
-struct StoredEntry {
-    std::string name; // stored bytes
-    size_t size;
-};
-
 class RecordingReporter : public ListingFailureReporter {
 public:
     void ReportListingFailure(const wxString& message) override {
@@ -26,34 +22,6 @@ public:
     }
     std::vector<std::string> messages;
 };
-
-std::string Hex(const std::string& bytes) {
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (const unsigned char c : bytes) {
-        hex += digits[c >> 4];
-        hex += digits[c & 15];
-    }
-    return hex;
-}
-
-// brokenCentral: index of a central header to spoil, or -1.
-std::string WriteArchive(const std::string& label, const std::vector<StoredEntry>& entries,
-                         int brokenCentral, bool stub = false) {
-    const std::string path = ::testing::TempDir() + "listing-" + label + ".zip";
-    std::string command = std::string("python3 ") + LISTING_ZIP_WRITER + " '" + path + "'";
-    if (stub) {
-        command += " --stub";
-    }
-    if (brokenCentral >= 0) {
-        command += " --break-central " + std::to_string(brokenCentral);
-    }
-    for (const StoredEntry& entry : entries) {
-        command += " " + Hex(entry.name) + ":" + std::to_string(entry.size);
-    }
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return path;
-}
 
 std::string Print(const ArchiveTree& tree) {
     char* buffer = nullptr;
@@ -184,7 +152,10 @@ class ListingTable : public ::testing::TestWithParam<ListingCase> {};
 
 TEST_P(ListingTable, BuildsTheTreeOfTheStoredNames) {
     const ListingCase& c = GetParam();
-    const ListingOutcome outcome = List(WriteArchive(c.label, c.entries, c.brokenCentral));
+    PythonZipOptions options;
+    options.brokenCentral = c.brokenCentral;
+    const ListingOutcome outcome =
+        List(WritePythonZip(std::string("listing-") + c.label, c.entries, options));
     EXPECT_EQ(outcome.tree, c.expected);
     ASSERT_EQ(outcome.messages.size(), c.messages);
     for (const std::string& message : outcome.messages) {
@@ -205,7 +176,7 @@ INSTANTIATE_TEST_SUITE_P(Archives, ListingTable, ::testing::ValuesIn(kListingCas
 
 // Info-ZIP's zip encrypts: a stored entry then carries a 12-byte header on top of its data.
 TEST(Listing, EncryptedStoredEntryHasNegativeRatio) {
-    const std::string dir = ::testing::TempDir() + "listing-encrypted";
+    const std::string dir = ScratchPath("listing-encrypted");
     const std::string command = "rm -rf '" + dir + "' && mkdir -p '" + dir + "' && cd '" + dir +
                                 "' && head -c 100 /dev/zero > data && zip -q -0 -P secret "
                                 "archive.zip data";
@@ -217,7 +188,9 @@ TEST(Listing, EncryptedStoredEntryHasNegativeRatio) {
 
 // Without the stub the end record would start the file, which the reader refuses to open.
 TEST(Listing, ArchiveWithoutEntriesGivesRootAloneWithoutMessage) {
-    const ListingOutcome outcome = List(WriteArchive("no-entries", {}, -1, true));
+    PythonZipOptions options;
+    options.stub = true;
+    const ListingOutcome outcome = List(WritePythonZip("listing-no-entries", {}, options));
     EXPECT_EQ(outcome.tree, "Zip Archive\n");
     EXPECT_TRUE(outcome.messages.empty());
 }

@@ -1,0 +1,78 @@
+// Entry info details no tool writes on purpose: DOS date and time values outside their ranges,
+// and an extra field walk that goes on right after the values it took from a longer field.
+#include "fixtures/zip_writer.h"
+#include "support/memory_archive.h"
+
+#include <gtest/gtest.h>
+
+using namespace zipfix;
+
+namespace {
+
+archive_entry_info info_of(const ArchiveSpec& spec) {
+    MemoryArchive archive(build_zip(spec));
+    archive_entry_info info{};
+    EXPECT_NE(archive.handle(), nullptr);
+    EXPECT_EQ(archive_get_entry_info(archive.handle(), &info, nullptr, 0, nullptr, 0, nullptr, 0),
+              ARCHIVE_OK);
+    return info;
+}
+
+// No field is range-checked: the conversion is plain bit arithmetic, and a month of 0 wraps.
+TEST(DosTime, SplitWithoutRangeChecks) {
+    struct Case {
+        uint32_t stored;
+        archive_time expected; // seconds, minutes, hours, day, month, year
+    };
+    const Case cases[] = {
+        {0x3F7EBF7D, {58, 59, 23, 30, 10, 2011}},     {0x00210000, {0, 0, 0, 1, 0, 1980}},
+        {0x00000000, {0, 0, 0, 0, 0xFFFFFFFF, 1980}}, {0xFFFFFFFF, {62, 63, 31, 31, 14, 2107}},
+        {0x5B8E4A6D, {26, 19, 9, 14, 11, 2025}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ArchiveSpec spec;
+        spec.entries = {plain_entry("timed.txt", bytes_of("t"))};
+        spec.entries[0].dos_date_time = c.stored;
+        const archive_entry_info info = info_of(spec);
+        EXPECT_EQ(info.dos_date_time, c.stored);
+        const archive_time& time = info.modification_time;
+        EXPECT_EQ(time.seconds, c.expected.seconds);
+        EXPECT_EQ(time.minutes, c.expected.minutes);
+        EXPECT_EQ(time.hours, c.expected.hours);
+        EXPECT_EQ(time.day, c.expected.day);
+        EXPECT_EQ(time.month, c.expected.month);
+        EXPECT_EQ(time.year, c.expected.year);
+    }
+}
+
+// A ZIP64 field that declares 12 bytes but holds only the uncompressed size the header asks for:
+// the walk reads the next field header right after those 8 bytes, not after the declared 12,
+// while its count advances by the declared size. Here the 4 bytes left over read as the header
+// of a WinZip AES field whose values are the 7 bytes that follow.
+TEST(ExtraFieldWalk, GoesOnRightAfterTheValuesItRead) {
+    const Bytes content = bytes_of("walked");
+    Bytes zip64_data;
+    put64(zip64_data, content.size());
+    append(zip64_data, Bytes{0x01, 0x99, 0x07, 0x00});
+    Bytes extra = extra_field(kZip64ExtraId, zip64_data);
+    append(extra, Bytes{0x02, 0x00, 'A', 'E', 0x03, 0x08, 0x00});
+
+    ArchiveSpec spec;
+    spec.entries = {plain_entry("walked.txt", content, kStored)};
+    spec.entries[0].extra_central = extra;
+    spec.entries[0].edit_central = [](CentralHeader& header) {
+        header.uncompressed_size = 0xFFFFFFFF;
+    };
+    const archive_entry_info info = info_of(spec);
+    EXPECT_EQ(info.uncompressed_size, content.size());
+    EXPECT_EQ(info.extra_length, extra.size());
+    EXPECT_EQ(info.aes_tag, 0x9901u);
+    EXPECT_EQ(info.aes_data_size, 7u);
+    EXPECT_EQ(info.aes_vendor_version, 2u);
+    EXPECT_EQ(info.aes_vendor_id, 0x4541u);
+    EXPECT_EQ(info.aes_strength, 3u);
+    EXPECT_EQ(info.aes_actual_method, 8u);
+}
+
+} // namespace

@@ -312,6 +312,9 @@ struct NarrowFile {
 };
 
 TEST(NarrowTable, ReadsAWholeArchiveThroughThe32BitSlots) {
+    if (!tool_available("zip")) {
+        GTEST_SKIP() << "zip is not installed";
+    }
     ScratchDir scratch;
     const std::map<std::string, Bytes> files = sample_tree();
     write_tree(scratch.path("src"), files);

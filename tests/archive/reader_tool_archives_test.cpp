@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 
 using namespace reader_test;
@@ -34,6 +35,11 @@ struct ToolRecipe {
     const char* tool;
     std::string command; // run in the source directory; {A} is the archive, {S} the pack script
 };
+
+// Names the recipe in test listings instead of dumping its bytes.
+void PrintTo(const ToolRecipe& recipe, std::ostream* out) {
+    *out << recipe.label;
+}
 
 std::string expand(std::string command, const std::string& archive, const std::string& script) {
     for (const auto& [key, value] :

@@ -269,7 +269,8 @@ TEST_F(TreeInput, ScrollingFollowsTheFocusAndTheWheel) {
     const wxTreeItemId root = tree.AddRoot("r");
     for (int i = 0; i < 500; ++i)
         tree.AppendItem(root, wxString::Format("row %03d", i));
-    treetest::Settle();
+    // Appends defer the scrollbar update to the next idle time; it must still come.
+    EXPECT_TRUE(treetest::SettleUntil([&] { return main().GetScrollRange(wxVERTICAL) == 500; }));
     const size_t page = static_cast<size_t>(main().GetClientSize().y / main().GetRowHeight());
     ASSERT_GT(page, 2u);
     Key(wxEVT_KEY_DOWN, WXK_END, kNone);

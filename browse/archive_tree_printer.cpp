@@ -37,11 +37,11 @@ bool PrintArchiveTree(const ArchiveTree& tree, std::FILE* out) {
             const uint64_t compressed = tree.CompressedSize(node);
             const uint64_t uncompressed = tree.UncompressedSize(node);
             row += '\t';
-            row += FormatSize(compressed).utf8_string();
+            row += SizeText(compressed);
             row += '\t';
-            row += FormatSize(uncompressed).utf8_string();
+            row += SizeText(uncompressed);
             row += '\t';
-            row += FormatRatio(CompressionRatio(compressed, uncompressed)).utf8_string();
+            row += RatioText(CompressionRatio(compressed, uncompressed));
         }
         row += '\n';
         if (std::fwrite(row.data(), 1, row.size(), out) != row.size()) {

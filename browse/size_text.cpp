@@ -1,19 +1,25 @@
 #include "browse/size_text.h"
 
+#include <cstdio>
 #include <limits>
 
-wxString FormatSize(uint64_t bytes) {
+std::string SizeText(uint64_t bytes) {
     const unsigned long long v = bytes;
+    char text[32];
     if (v >= (1ull << 30)) {
-        return wxString::Format("%lluG", v >> 30);
+        std::snprintf(text, sizeof text, "%lluG", v >> 30);
+    } else if (v >= (1ull << 20)) {
+        std::snprintf(text, sizeof text, "%lluM", v >> 20);
+    } else if (v >= (1ull << 10)) {
+        std::snprintf(text, sizeof text, "%lluK", v >> 10);
+    } else {
+        std::snprintf(text, sizeof text, "%llu", v);
     }
-    if (v >= (1ull << 20)) {
-        return wxString::Format("%lluM", v >> 20);
-    }
-    if (v >= (1ull << 10)) {
-        return wxString::Format("%lluK", v >> 10);
-    }
-    return wxString::Format("%llu", v);
+    return text;
+}
+
+wxString FormatSize(uint64_t bytes) {
+    return wxString::FromAscii(SizeText(bytes).c_str());
 }
 
 int64_t CompressionRatio(uint64_t compressedSize, uint64_t uncompressedSize) {
@@ -35,6 +41,12 @@ int64_t CompressionRatio(uint64_t compressedSize, uint64_t uncompressedSize) {
     return -static_cast<int64_t>(lost);
 }
 
+std::string RatioText(int64_t ratio) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(ratio));
+    return text;
+}
+
 wxString FormatRatio(int64_t ratio) {
-    return wxString::Format("%lld", static_cast<long long>(ratio));
+    return wxString::FromAscii(RatioText(ratio).c_str());
 }

@@ -5,6 +5,7 @@
 #include <wx/string.h>
 
 #include <cstdint>
+#include <string>
 
 // Whole units, truncated: bytes below 1K, then K, M and G (no larger unit).
 wxString FormatSize(uint64_t bytes);
@@ -14,5 +15,9 @@ wxString FormatSize(uint64_t bytes);
 int64_t CompressionRatio(uint64_t compressedSize, uint64_t uncompressedSize);
 
 wxString FormatRatio(int64_t ratio);
+
+// The same texts in ASCII, for plain-text output that must not pay for wide strings.
+std::string SizeText(uint64_t bytes);
+std::string RatioText(int64_t ratio);
 
 #endif

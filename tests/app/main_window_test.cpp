@@ -11,6 +11,7 @@
 #include <wx/app.h>
 #include <wx/filedlg.h>
 #include <wx/filefn.h>
+#include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/imaglist.h>
 #include <wx/menu.h>
@@ -24,6 +25,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -199,6 +201,44 @@ const char kSampleRows[] = "Zip Archive [-1]\n"
 
 std::string SampleArchive() {
     return WriteArchive("sample", {"docs/:0", "docs/b.txt:5", "a.txt:1024", "Zeta/x:1"});
+}
+
+// The ordering rule on its own, on items appended out of order: folders (items with children)
+// first, then main-column texts by character code, case-sensitive, a prefix first.
+TEST(FileTreeCtrl, SortChildrenOrdersFoldersFirstThenByCharacterCode) {
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "ordering");
+    auto* tree = new wxFileTreeCtrl(frame, wxID_ANY);
+    tree->AddColumn("Path", 300);
+    const wxTreeItemId root = tree->AddRoot("Zip Archive");
+    const wxString eAcute(wxUniChar(0xE9));
+    for (const wxString& file :
+         {wxString("b"), eAcute, wxString("B"), wxString("ab"), wxString("a"), wxString("")}) {
+        tree->AppendItem(root, file, 0);
+    }
+    for (const char* folder : {"z", "A"}) {
+        tree->AppendItem(tree->AppendItem(root, folder, 1), "inside", 0);
+    }
+    tree->SortChildren(root);
+
+    std::vector<wxString> order;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId child = tree->GetFirstChild(root, cookie); child.IsOk();
+         child = tree->GetNextChild(root, cookie)) {
+        order.push_back(tree->GetItemText(child));
+    }
+    const std::vector<wxString> expected = {"A", "z", "", "B", "a", "ab", "b", eAcute};
+    EXPECT_EQ(order, expected);
+
+    wxTreeItemIdValue again;
+    const wxTreeItemId folderA = tree->GetFirstChild(root, again);
+    const wxTreeItemId folderZ = tree->GetNextChild(root, again);
+    const wxTreeItemId fileEmpty = tree->GetNextChild(root, again);
+    EXPECT_EQ(tree->OnCompareItems(folderA, folderZ), -1);
+    EXPECT_EQ(tree->OnCompareItems(folderZ, folderA), 1);
+    EXPECT_EQ(tree->OnCompareItems(folderZ, fileEmpty), -1);
+    EXPECT_EQ(tree->OnCompareItems(fileEmpty, folderZ), 1);
+    EXPECT_EQ(tree->OnCompareItems(fileEmpty, fileEmpty), 0);
+    frame->Destroy();
 }
 
 TEST_F(MainWindow, StartsWithTitleMenusToolsColumnsAndAnEmptyTree) {

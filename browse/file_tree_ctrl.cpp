@@ -9,9 +9,7 @@ int wxFileTreeCtrl::OnCompareItems(const wxTreeItemId& item1, const wxTreeItemId
     if (!folder1 && folder2) {
         return 1;
     }
-    const int order = GetItemText(item1).compare(GetItemText(item2));
-    if (order < 0) {
-        return -1;
-    }
-    return order > 0 ? 1 : 0;
+    // Texts by character code, case-sensitive; compared in place, since a listing sorts
+    // millions of items.
+    return CompareItemText(item1, item2);
 }

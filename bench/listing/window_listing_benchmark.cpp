@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/init.h>
 #include <wx/testing.h>
@@ -47,7 +48,10 @@ private:
 
 std::string BenchArchive(const char* name, ListingShape shape, uint32_t count) {
     const char* dir = std::getenv("LISTING_BENCH_DIR");
-    const std::string path = std::string(dir ? dir : "/tmp") + "/" + name;
+    // Absolute, since the file dialog resolves a relative path against its own folder.
+    wxFileName file(wxString::FromUTF8(dir ? dir : "/tmp"), wxString::FromUTF8(name));
+    file.MakeAbsolute();
+    const std::string path = file.GetFullPath().utf8_string();
     if (!WriteListingArchive(path, shape, count)) {
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
         std::exit(1);

@@ -5,8 +5,8 @@ cd "$(dirname "$0")/.."
 source scripts/deps.sh
 # shellcheck disable=SC2086
 install_missing $BUILD_PACKAGES $RUN_PACKAGES
-cmake -S . -B build -DSEQUESTOR_TESTS=OFF -DSEQUESTOR_BENCH=OFF >/dev/null
-cmake --build build -j"$(nproc)"
+cmake -S . -B build >/dev/null
+cmake --build build -j"$(nproc)" --target orvane-sequestor
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
     exec build/bin/orvane-sequestor
 fi

@@ -18,5 +18,5 @@ run_suite() {
     xvfb-run -a -s "-screen 0 1280x1024x24" ctest --test-dir "$dir" --output-on-failure -j"$jobs"
 }
 
-run_suite build
-UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan -DSEQUESTOR_SANITIZE=ON -DSEQUESTOR_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+run_suite build -DSEQUESTOR_SANITIZE=OFF -DSEQUESTOR_TESTS=ON -DSEQUESTOR_GUI=ON
+UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan -DSEQUESTOR_SANITIZE=ON -DSEQUESTOR_TESTS=ON -DSEQUESTOR_GUI=ON -DSEQUESTOR_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug

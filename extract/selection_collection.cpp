@@ -7,17 +7,19 @@ int CollectSelectionPaths(const std::vector<SelectedItem>& items, wxArrayString&
     if (items.empty())
         return 0;
     folderPaths.Clear();
-    wxArrayString selectedFiles;
-    for (const SelectedItem& item : items)
-        (item.isFolder ? folderPaths : selectedFiles).Add(item.path);
+    for (const SelectedItem& item : items) {
+        if (item.isFolder)
+            folderPaths.Add(item.path);
+    }
 
     // Removing covered paths in one stable pass leaves what repeated scans would leave: whether
     // a path is covered does not depend on which other files are still listed.
-    const SelectionSet folders(folderPaths, wxArrayString());
+    const wxArrayString noFiles;
+    const SelectionSet folders(folderPaths, noFiles);
     filePaths.Clear();
-    for (const wxString& path : selectedFiles) {
-        if (!folders.IsCoveredByFolder(path))
-            filePaths.Add(path);
+    for (const SelectedItem& item : items) {
+        if (!item.isFolder && !folders.IsCoveredByFolder(item.path))
+            filePaths.Add(item.path);
     }
     return static_cast<int>(items.size());
 }

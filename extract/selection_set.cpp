@@ -12,6 +12,13 @@ size_t ExtendHash(size_t hash, wchar_t c) {
     return (hash ^ static_cast<size_t>(c)) * kHashPrime;
 }
 
+// Entry paths are looked at in place; that needs wxString to hold wide characters.
+static_assert(wxUSE_UNICODE_WCHAR, "wxString must store wchar_t");
+
+std::wstring_view ViewOf(const wxString& text) {
+    return {text.wx_str(), text.length()};
+}
+
 size_t HashOf(std::wstring_view text) {
     size_t hash = kHashSeed;
     for (wchar_t c : text)
@@ -23,15 +30,20 @@ size_t HashOf(std::wstring_view text) {
 
 SelectionSet::SelectionSet(const wxArrayString& folderPaths, const wxArrayString& filePaths)
     : m_separators(wxFileName::GetPathSeparators().ToStdWstring()) {
-    m_storage.reserve(folderPaths.size() + filePaths.size());
-    AddPaths(folderPaths, m_folders);
-    AddPaths(filePaths, m_files);
+    for (const wxArrayString* paths : {&folderPaths, &filePaths}) {
+        for (const wxString& path : *paths)
+            m_storage.append(ViewOf(path));
+    }
+    size_t offset = 0;
+    AddPaths(folderPaths, offset, m_folders);
+    AddPaths(filePaths, offset, m_files);
 }
 
-void SelectionSet::AddPaths(const wxArrayString& paths, KeySet& keys) {
+void SelectionSet::AddPaths(const wxArrayString& paths, size_t& offset, KeySet& keys) const {
+    keys.reserve(paths.size());
     for (const wxString& path : paths) {
-        m_storage.push_back(path.ToStdWstring());
-        const std::wstring_view view = m_storage.back();
+        const std::wstring_view view = std::wstring_view(m_storage).substr(offset, path.length());
+        offset += path.length();
         keys.insert(Key{view, HashOf(view)});
     }
 }
@@ -53,15 +65,14 @@ bool SelectionSet::FindCoveringFolder(std::wstring_view path, size_t& fullHash) 
 }
 
 bool SelectionSet::IsCoveredByFolder(const wxString& path) const {
-    const std::wstring text = path.ToStdWstring();
     size_t fullHash = 0;
-    return FindCoveringFolder(text, fullHash);
+    return FindCoveringFolder(ViewOf(path), fullHash);
 }
 
 bool SelectionSet::Matches(const wxString& entryPath) const {
-    const std::wstring text = entryPath.ToStdWstring();
+    const std::wstring_view path = ViewOf(entryPath);
     size_t fullHash = 0;
-    if (FindCoveringFolder(text, fullHash))
+    if (FindCoveringFolder(path, fullHash))
         return true;
-    return m_files.count(Key{text, fullHash}) != 0;
+    return m_files.count(Key{path, fullHash}) != 0;
 }

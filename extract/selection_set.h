@@ -11,7 +11,6 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
-#include <vector>
 
 class SelectionSet {
 public:
@@ -40,15 +39,16 @@ private:
     };
     using KeySet = std::unordered_set<Key, KeyHash, KeyEqual>;
 
-    void AddPaths(const wxArrayString& paths, KeySet& keys);
+    void AddPaths(const wxArrayString& paths, size_t& offset, KeySet& keys) const;
     bool IsSeparator(wchar_t c) const;
     // Walks the path once; stops early when a folder prefix covers it. Returns whether it is
     // covered, and the hash of the whole path in `fullHash` when it is not.
     bool FindCoveringFolder(std::wstring_view path, size_t& fullHash) const;
 
     std::wstring m_separators;
-    // Owns the characters that the keys view; sized once, so the views never move.
-    std::vector<std::wstring> m_storage;
+    // Every selected path, end to end: the keys view it. One allocation for the whole
+    // selection, made before any view is taken, so the views never move.
+    std::wstring m_storage;
     KeySet m_folders;
     KeySet m_files;
 };

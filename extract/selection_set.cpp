@@ -30,6 +30,12 @@ size_t HashOf(std::wstring_view text) {
 
 SelectionSet::SelectionSet(const wxArrayString& folderPaths, const wxArrayString& filePaths)
     : m_separators(wxFileName::GetPathSeparators().ToStdWstring()) {
+    size_t totalLength = 0;
+    for (const wxArrayString* paths : {&folderPaths, &filePaths}) {
+        for (const wxString& path : *paths)
+            totalLength += path.length();
+    }
+    m_storage.reserve(totalLength);
     for (const wxArrayString* paths : {&folderPaths, &filePaths}) {
         for (const wxString& path : *paths)
             m_storage.append(ViewOf(path));

@@ -3,6 +3,7 @@
 #include "archive/entry_reader.h"
 
 #include "archive/archive_handle.h"
+#include "archive/crypto/secure_wipe.h"
 #include "archive/io_adapters.h"
 #include "archive/local_header.h"
 
@@ -24,10 +25,14 @@ void release_entry_reader(archive_handle& archive) {
     if (reader->inflate_set_up) {
         inflateEnd(&reader->inflate_stream);
     }
+    // The buffer may hold decrypted data, and the keys stand for the password; the keys are set
+    // up again at the next open.
+    if (reader->read_buffer != nullptr) {
+        secure_wipe(reader->read_buffer.get(), ENTRY_READ_BUFFER_SIZE);
+    }
     delete reader;
     archive.entry_reader = nullptr;
-    // The keys stand for the password; they are set up again at the next open.
-    archive.traditional_keys = TraditionalKeys{};
+    secure_wipe(&archive.traditional_keys, sizeof archive.traditional_keys);
 }
 
 // Fails the open after the entry reader exists: it is released, and no entry stays open.
@@ -74,6 +79,7 @@ int start_traditional(archive_handle& archive, EntryReader& reader, const unsign
         return ARCHIVE_INTERNAL_ERROR;
     }
     traditional_decrypt(archive.traditional_keys, header, sizeof header);
+    secure_wipe(header, sizeof header);
     reader.position += TRADITIONAL_HEADER_LENGTH;
     reader.remaining_compressed -=
         std::min<uint64_t>(TRADITIONAL_HEADER_LENGTH, reader.remaining_compressed);

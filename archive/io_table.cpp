@@ -6,10 +6,31 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <sys/types.h>
 
 namespace {
+
+// The C runtime's 64-bit seek and tell: a narrower offset would silently wrap past 4 GiB.
+#ifdef _WIN32
+using FileOffset = __int64;
+int seek_file(FILE* file, FileOffset offset, int origin) {
+    return _fseeki64(file, offset, origin);
+}
+FileOffset tell_file(FILE* file) {
+    return _ftelli64(file);
+}
+#else
+using FileOffset = off_t;
+static_assert(sizeof(FileOffset) >= 8, "64-bit file offsets needed (_FILE_OFFSET_BITS=64)");
+int seek_file(FILE* file, FileOffset offset, int origin) {
+    return fseeko(file, offset, origin);
+}
+FileOffset tell_file(FILE* file) {
+    return ftello(file);
+}
+#endif
 
 constexpr size_t WINDOW_SIZE = 64 * 1024;
 
@@ -61,7 +82,7 @@ void* stdio_open(void*, const char* path, int mode) {
 // Reads at the stream's position straight from the file: into the window, or into the caller's
 // buffer when the request is at least as large as the window.
 size_t read_from_file(StdioStream& stream, unsigned char* into, size_t count) {
-    if (fseeko(stream.file, static_cast<off_t>(stream.position), SEEK_SET) != 0) {
+    if (seek_file(stream.file, static_cast<FileOffset>(stream.position), SEEK_SET) != 0) {
         return 0;
     }
     return std::fread(into, 1, count, stream.file);
@@ -98,7 +119,7 @@ size_t stdio_read(void*, void* handle, void* buffer, size_t count) {
 
 size_t stdio_write(void*, void* handle, const void* buffer, size_t count) {
     StdioStream& stream = stream_of(handle);
-    if (fseeko(stream.file, static_cast<off_t>(stream.position), SEEK_SET) != 0) {
+    if (seek_file(stream.file, static_cast<FileOffset>(stream.position), SEEK_SET) != 0) {
         return 0;
     }
     stream.window_length = 0;
@@ -111,23 +132,24 @@ uint64_t stdio_tell(void*, void* handle) {
     return stream_of(handle).position;
 }
 
-// Moves the stream's own position as fseeko would move the file's: any place from 0 up to what
-// off_t can hold, past the end of the file included.
+// Moves the stream's own position as the C runtime's seek would move the file's: any place from
+// 0 up to what a file offset can hold, past the end of the file included.
 int stdio_seek(void*, void* handle, uint64_t offset, int origin) {
     StdioStream& stream = stream_of(handle);
-    const auto distance = static_cast<off_t>(offset);
-    off_t base = 0;
+    // As for the runtime's seek, an offset read as signed moves back from the origin.
+    const auto distance = static_cast<FileOffset>(offset);
+    FileOffset base = 0;
     switch (origin) {
     case ARCHIVE_SEEK_SET:
         break;
     case ARCHIVE_SEEK_CUR:
-        base = static_cast<off_t>(stream.position);
+        base = static_cast<FileOffset>(stream.position);
         break;
     case ARCHIVE_SEEK_END:
-        if (fseeko(stream.file, 0, SEEK_END) != 0) {
+        if (seek_file(stream.file, 0, SEEK_END) != 0) {
             return -1;
         }
-        base = ftello(stream.file);
+        base = tell_file(stream.file);
         if (base < 0) {
             return -1;
         }
@@ -135,8 +157,11 @@ int stdio_seek(void*, void* handle, uint64_t offset, int origin) {
     default:
         return -1;
     }
-    off_t target = 0;
-    if (__builtin_add_overflow(base, distance, &target) || target < 0) {
+    if (distance > 0 && base > std::numeric_limits<FileOffset>::max() - distance) {
+        return -1;
+    }
+    const FileOffset target = base + distance;
+    if (target < 0) {
         return -1;
     }
     stream.position = static_cast<uint64_t>(target);

@@ -5,10 +5,13 @@
 
 #include <wx/image.h>
 
-wxBEGIN_EVENT_TABLE(TarnwickApp, wxApp) wxEND_EVENT_TABLE()
+// clang-format off
+wxBEGIN_EVENT_TABLE(TarnwickApp, wxApp)
+wxEND_EVENT_TABLE()
 
-    // On Windows this supplies WinMain, which hands its arguments to wxEntry.
-    wxIMPLEMENT_APP(TarnwickApp);
+// On Windows this supplies WinMain, which hands its arguments to wxEntry.
+wxIMPLEMENT_APP(TarnwickApp);
+// clang-format on
 
 TarnwickApp::~TarnwickApp() = default;
 

@@ -15,20 +15,27 @@ namespace {
 // wxDEFAULT_FRAME_STYLE without wxCLIP_CHILDREN.
 constexpr long kFrameStyle =
     wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxCLOSE_BOX | wxRESIZE_BORDER;
+constexpr long kToolBarStyle = wxBORDER_NONE | wxTB_HORIZONTAL | wxTB_FLAT;
 constexpr long kTreeStyle =
     wxTR_HAS_BUTTONS | wxTR_MULTIPLE | wxTR_HIDE_ROOT | wxTR_FULL_ROW_HIGHLIGHT;
 
 } // namespace
 
-wxBEGIN_EVENT_TABLE(TarnwickWindow, wxFrame) EVT_MENU(ID_OPEN, TarnwickWindow::OnOpen)
-    EVT_MENU(ID_EXTRACT, TarnwickWindow::OnExtract) EVT_MENU(ID_QUIT, TarnwickWindow::OnQuit)
-        EVT_MENU(ID_ABOUT, TarnwickWindow::OnAbout) EVT_MENU(ID_TOOL_OPEN, TarnwickWindow::OnOpen)
-            EVT_MENU(ID_TOOL_EXTRACT, TarnwickWindow::OnExtract) wxEND_EVENT_TABLE()
+// clang-format off
+wxBEGIN_EVENT_TABLE(TarnwickWindow, wxFrame)
+    EVT_MENU(ID_OPEN, TarnwickWindow::OnOpen)
+    EVT_MENU(ID_EXTRACT, TarnwickWindow::OnExtract)
+    EVT_MENU(ID_QUIT, TarnwickWindow::OnQuit)
+    EVT_MENU(ID_ABOUT, TarnwickWindow::OnAbout)
+    EVT_MENU(ID_TOOL_OPEN, TarnwickWindow::OnOpen)
+    EVT_MENU(ID_TOOL_EXTRACT, TarnwickWindow::OnExtract)
+wxEND_EVENT_TABLE()
 
-                TarnwickWindow::TarnwickWindow()
+TarnwickWindow::TarnwickWindow()
     : wxFrame(nullptr, wxID_ANY, "Orvane Sequestor", wxPoint(0, 0), wxSize(640, 480), kFrameStyle,
               "frame"),
       m_selectedDirs(false), m_selectedFiles(false) {
+    // clang-format on
     auto* fileMenu = new wxMenu(0);
     fileMenu->Append(ID_OPEN, "&Open\tCTRL+O");
     fileMenu->Append(ID_EXTRACT, "&Extract\tCTRL+E");
@@ -44,7 +51,8 @@ wxBEGIN_EVENT_TABLE(TarnwickWindow, wxFrame) EVT_MENU(ID_OPEN, TarnwickWindow::O
     m_statusBar = new wxStatusBar(this, wxID_ANY, wxST_SIZEGRIP, "statusBar");
     SetStatusBar(m_statusBar);
 
-    m_toolBar = CreateToolBar(-1, wxID_ANY, "toolbar");
+    // The frame's classic default toolbar style; wx 3.2 would read -1 as wxTB_HORIZONTAL alone.
+    m_toolBar = CreateToolBar(kToolBarStyle, wxID_ANY, "toolbar");
     m_toolBar->AddTool(ID_TOOL_OPEN, "Open", *g_toolOpenBitmap, wxEmptyString);
     m_toolBar->AddTool(ID_TOOL_EXTRACT, "Extract", *g_toolExtractBitmap, wxEmptyString);
     m_toolBar->Realize();

@@ -289,6 +289,8 @@ TEST_F(MainWindow, StartsWithTitleMenusToolsColumnsAndAnEmptyTree) {
 
     wxToolBar* toolBar = m_window->GetToolBar();
     ASSERT_NE(toolBar, nullptr);
+    EXPECT_EQ(toolBar->GetWindowStyleFlag(), wxBORDER_NONE | wxTB_HORIZONTAL | wxTB_FLAT);
+    EXPECT_EQ(toolBar->GetName(), "toolbar");
     ASSERT_EQ(toolBar->GetToolsCount(), 2u);
     const struct {
         int id;

@@ -77,11 +77,11 @@ time_programs() {
     local archive=$1
     shift
     local -A process_times pass_times
-    local run spec label mode seconds printed
+    local run item label mode seconds printed
     for ((run = 0; run < runs; ++run)); do
-        for spec in "$@"; do
-            label=${spec%%=*}
-            mode=${spec#*=}
+        for item in "$@"; do
+            label=${item%%=*}
+            mode=${item#*=}
             case $label in
             7z) read -r seconds printed < <(measure "$data/out-$label" 7z x -y -p"$password" \
                     -o"$data/out-$label" "$archive") ;;
@@ -94,16 +94,16 @@ time_programs() {
             process_times[$label]+="$seconds "
         done
         if ((run == 0)); then
-            for spec in "$@"; do
-                label=${spec%%=*}
+            for item in "$@"; do
+                label=${item%%=*}
                 [[ $label == 7z ]] && continue
                 cmp -s <(digest_tree "$data/out-$label") <(digest_tree "$data/out-7z") ||
                     { echo "$(basename "$archive"): $label and 7z wrote different files" >&2; status=1; }
             done
         fi
     done
-    for spec in "$@"; do
-        label=${spec%%=*}
+    for item in "$@"; do
+        label=${item%%=*}
         process[$label]=$(tr ' ' '\n' <<<"${process_times[$label]}" | grep . | median)
         [[ -n ${pass_times[$label]:-} ]] &&
             pass[$label]=$(tr ' ' '\n' <<<"${pass_times[$label]}" | grep . | median)

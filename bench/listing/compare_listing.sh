@@ -31,9 +31,9 @@ measure() {
 }
 
 printf '%-34s %-10s %8s %10s\n' archive program seconds peak-KiB
-for spec in "many-folders 1000000" "one-folder 200000"; do
+for shape in "many-folders 1000000" "one-folder 200000"; do
     # shellcheck disable=SC2086
-    archive=$(archive_for $spec)
+    archive=$(archive_for $shape)
     read -r tree_t tree_m < <(measure "$build/bin/list-tree" "$archive")
     read -r unzip_t unzip_m < <(measure unzip -l "$archive")
     read -r sz_t sz_m < <(measure 7z l "$archive")

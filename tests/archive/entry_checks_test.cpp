@@ -14,8 +14,8 @@ using namespace zipfix;
 
 namespace {
 
-EntrySpec locked(Encryption encryption, uint16_t method, Bytes content, uint8_t strength = 3) {
-    EntrySpec entry = plain_entry("entry", std::move(content), method);
+EntryPlan locked(Encryption encryption, uint16_t method, Bytes content, uint8_t strength = 3) {
+    EntryPlan entry = plain_entry("entry", std::move(content), method);
     entry.encryption = encryption;
     entry.password = binary_password();
     entry.aes.strength = strength;
@@ -39,9 +39,9 @@ class PartlyRead : public ::testing::TestWithParam<PartialCase> {};
 // code covers what was fetched, so an AES entry left with unfetched data fails. The noise
 // keeps the deflated data larger than one 16384-byte fetch.
 TEST_P(PartlyRead, ClosesAsTheCheckThatCoversItSays) {
-    ArchiveSpec spec;
-    spec.entries = {locked(GetParam().encryption, GetParam().method, noise(60000, 1))};
-    MemoryArchive archive(build_zip(spec));
+    ArchivePlan plan;
+    plan.entries = {locked(GetParam().encryption, GetParam().method, noise(60000, 1))};
+    MemoryArchive archive(build_zip(plan));
     ASSERT_EQ(archive.open_entry(binary_password(), GetParam().encryption != Encryption::none),
               ARCHIVE_OK);
     std::vector<uint8_t> some(1000);
@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct LocalVariant {
     const char* name;
-    EntrySpec entry;
+    EntryPlan entry;
 };
 
 void PrintTo(const LocalVariant& v, std::ostream* out) {
@@ -73,18 +73,18 @@ std::vector<LocalVariant> local_variants() {
     for (Encryption encryption :
          {Encryption::none, Encryption::traditional, Encryption::winzip_aes}) {
         for (uint16_t method : {kStored, kDeflated}) {
-            EntrySpec entry = locked(encryption, method, sample_content(20000, 2));
+            EntryPlan entry = locked(encryption, method, sample_content(20000, 2));
             entry.data_descriptor = true;
             variants.push_back({"descriptor", entry});
         }
     }
-    EntrySpec zip64 = locked(Encryption::none, kDeflated, sample_content(20000, 3));
+    EntryPlan zip64 = locked(Encryption::none, kDeflated, sample_content(20000, 3));
     zip64.zip64 = {true, true, false, false, true};
     variants.push_back({"zip64_local_sizes_all_ones", zip64});
-    EntrySpec extra = locked(Encryption::winzip_aes, kDeflated, sample_content(20000, 4));
+    EntryPlan extra = locked(Encryption::winzip_aes, kDeflated, sample_content(20000, 4));
     extra.extra_local = extra_field(0x7875, Bytes(11, 1)); // Unix UID/GID, local header only
     variants.push_back({"local_extra_longer", extra});
-    EntrySpec fields = locked(Encryption::traditional, kStored, sample_content(20000, 5));
+    EntryPlan fields = locked(Encryption::traditional, kStored, sample_content(20000, 5));
     fields.edit_local = [](LocalRecord& r) {
         r.header.version_needed = 63;
         r.header.dos_date_time = 0;
@@ -96,9 +96,9 @@ std::vector<LocalVariant> local_variants() {
 class LocalHeaderVariant : public ::testing::TestWithParam<LocalVariant> {};
 
 TEST_P(LocalHeaderVariant, OpensAndReadsTheEntry) {
-    ArchiveSpec spec;
-    spec.entries = {GetParam().entry};
-    MemoryArchive archive(build_zip(spec));
+    ArchivePlan plan;
+    plan.entries = {GetParam().entry};
+    MemoryArchive archive(build_zip(plan));
     ASSERT_EQ(
         archive.open_entry(binary_password(), GetParam().entry.encryption != Encryption::none),
         ARCHIVE_OK);
@@ -115,22 +115,22 @@ INSTANTIATE_TEST_SUITE_P(Shapes, LocalHeaderVariant, ::testing::ValuesIn(local_v
 
 // Method 12 has no decompressor here: its bytes come out as stored and no CRC is compared.
 TEST(RawMethod, Method12IsDeliveredAsStored) {
-    ArchiveSpec spec;
-    spec.entries = {plain_entry("data.bz2", noise(20000, 6), 12)};
-    spec.entries[0].edit_local = [](LocalRecord& r) {
+    ArchivePlan plan;
+    plan.entries = {plain_entry("data.bz2", noise(20000, 6), 12)};
+    plan.entries[0].edit_local = [](LocalRecord& r) {
         r.header.uncompressed_size = 99999;
         r.header.crc32 ^= 1;
     };
-    spec.entries[0].edit_central = [](CentralHeader& h) {
+    plan.entries[0].edit_central = [](CentralHeader& h) {
         h.uncompressed_size = 99999;
         h.crc32 ^= 1;
     };
-    MemoryArchive archive(build_zip(spec));
+    MemoryArchive archive(build_zip(plan));
     for (uint32_t piece : {1u, 8192u}) {
         ASSERT_EQ(archive.open_entry({}, false), ARCHIVE_OK);
         const EntryRead read = read_to_end(archive.handle(), piece);
         EXPECT_EQ(read.last, 0);
-        EXPECT_TRUE(read.bytes == spec.entries[0].content);
+        EXPECT_TRUE(read.bytes == plan.entries[0].content);
         EXPECT_EQ(archive_close_entry(archive.handle()), ARCHIVE_OK);
     }
 }
@@ -139,9 +139,9 @@ TEST(RawMethod, Method12IsDeliveredAsStored) {
 TEST(EmptyEntry, OpensReadsNothingAndClosesClean) {
     for (Encryption encryption :
          {Encryption::none, Encryption::traditional, Encryption::winzip_aes}) {
-        ArchiveSpec spec;
-        spec.entries = {locked(encryption, kStored, {}), locked(encryption, kDeflated, {})};
-        MemoryArchive archive(build_zip(spec));
+        ArchivePlan plan;
+        plan.entries = {locked(encryption, kStored, {}), locked(encryption, kDeflated, {})};
+        MemoryArchive archive(build_zip(plan));
         for (int i = 0; i < 2; ++i) {
             SCOPED_TRACE(static_cast<int>(encryption) * 10 + i);
             if (i > 0) {
@@ -166,17 +166,17 @@ TEST(TruncatedData, ReadingEndsInAnErrorAfterAtMostTheRealBytes) {
     for (const Case& c : {Case{kStored, ARCHIVE_BAD_ZIP}, Case{kDeflated, Z_DATA_ERROR}}) {
         for (uint32_t piece : {1u, 700u, 8192u}) {
             SCOPED_TRACE(std::to_string(c.method) + " in pieces of " + std::to_string(piece));
-            ArchiveSpec spec;
-            spec.entries = {plain_entry("short", sample_content(3000, 7), c.method)};
-            spec.entries[0].edit_local = [](LocalRecord& r) { r.header.uncompressed_size += 1; };
-            spec.entries[0].edit_central = [](CentralHeader& h) { h.uncompressed_size += 1; };
-            MemoryArchive archive(build_zip(spec));
+            ArchivePlan plan;
+            plan.entries = {plain_entry("short", sample_content(3000, 7), c.method)};
+            plan.entries[0].edit_local = [](LocalRecord& r) { r.header.uncompressed_size += 1; };
+            plan.entries[0].edit_central = [](CentralHeader& h) { h.uncompressed_size += 1; };
+            MemoryArchive archive(build_zip(plan));
             ASSERT_EQ(archive.open_entry({}, false), ARCHIVE_OK);
             const EntryRead read = read_to_end(archive.handle(), piece);
             EXPECT_EQ(read.last, c.code);
             ASSERT_LE(read.bytes.size(), 3000u);
             EXPECT_TRUE(
-                std::equal(read.bytes.begin(), read.bytes.end(), spec.entries[0].content.begin()));
+                std::equal(read.bytes.begin(), read.bytes.end(), plan.entries[0].content.begin()));
             uint8_t byte;
             EXPECT_LT(archive_read_entry(archive.handle(), &byte, 1), 0) << "the error sticks";
             archive_close_entry(archive.handle());
@@ -187,10 +187,10 @@ TEST(TruncatedData, ReadingEndsInAnErrorAfterAtMostTheRealBytes) {
 // The encryption header is consumed whenever a password is given, flag or not, so a plain
 // entry opened with a password must not come out as a sound entry.
 TEST(PasswordOnPlainEntry, TheDataIsDecryptedAndFailsItsChecks) {
-    ArchiveSpec spec;
-    spec.entries = {plain_entry("plain", sample_content(3000, 8), kStored),
+    ArchivePlan plan;
+    plan.entries = {plain_entry("plain", sample_content(3000, 8), kStored),
                     plain_entry("plain2", sample_content(3000, 9), kDeflated)};
-    MemoryArchive archive(build_zip(spec));
+    MemoryArchive archive(build_zip(plan));
     for (int i = 0; i < 2; ++i) {
         if (i > 0) {
             ASSERT_EQ(archive_next_entry(archive.handle()), ARCHIVE_OK);
@@ -199,7 +199,7 @@ TEST(PasswordOnPlainEntry, TheDataIsDecryptedAndFailsItsChecks) {
         const EntryRead read = read_to_end(archive.handle(), 8192);
         const int close = archive_close_entry(archive.handle());
         EXPECT_TRUE(read.last < 0 || close != ARCHIVE_OK) << i;
-        EXPECT_FALSE(read.bytes == spec.entries[i].content) << i;
+        EXPECT_FALSE(read.bytes == plan.entries[i].content) << i;
     }
 }
 

@@ -18,9 +18,9 @@ struct Kind {
     uint16_t vendor_version;
 };
 
-EntrySpec entry_of(const Kind& kind, uint16_t method, Bytes content, Bytes password,
+EntryPlan entry_of(const Kind& kind, uint16_t method, Bytes content, Bytes password,
                    const std::string& name) {
-    EntrySpec entry = plain_entry(name, std::move(content), method);
+    EntryPlan entry = plain_entry(name, std::move(content), method);
     entry.encryption = kind.encryption;
     entry.password = std::move(password);
     entry.aes.strength = kind.strength;
@@ -36,35 +36,35 @@ const Kind kKinds[] = {
 
 // Every kind, stored and deflated, 40000 bytes each: several 16384-byte fetches per entry and
 // far more than 256 keystream blocks.
-ArchiveSpec every_kind() {
-    ArchiveSpec spec;
+ArchivePlan every_kind() {
+    ArchivePlan plan;
     uint32_t seed = 100;
     for (const Kind& kind : kKinds) {
         for (uint16_t method : {kStored, kDeflated}) {
             ++seed;
-            spec.entries.push_back(entry_of(kind, method, sample_content(40000, seed),
+            plan.entries.push_back(entry_of(kind, method, sample_content(40000, seed),
                                             binary_password(), "entry" + std::to_string(seed)));
         }
     }
-    return spec;
+    return plan;
 }
 
 class PieceSize : public ::testing::TestWithParam<uint32_t> {};
 
 TEST_P(PieceSize, EveryEntryReadsBackExactlyAndClosesClean) {
-    const ArchiveSpec spec = every_kind();
-    MemoryArchive archive(build_zip(spec));
+    const ArchivePlan plan = every_kind();
+    MemoryArchive archive(build_zip(plan));
     ASSERT_NE(archive.handle(), nullptr);
-    for (size_t i = 0; i < spec.entries.size(); ++i) {
+    for (size_t i = 0; i < plan.entries.size(); ++i) {
         SCOPED_TRACE("entry " + std::to_string(i));
         if (i > 0) {
             ASSERT_EQ(archive_next_entry(archive.handle()), ARCHIVE_OK);
         }
-        const bool encrypted = spec.entries[i].encryption != Encryption::none;
+        const bool encrypted = plan.entries[i].encryption != Encryption::none;
         ASSERT_EQ(archive.open_entry(binary_password(), encrypted), ARCHIVE_OK);
         const EntryRead read = read_to_end(archive.handle(), GetParam());
         EXPECT_EQ(read.last, 0);
-        EXPECT_TRUE(read.bytes == spec.entries[i].content);
+        EXPECT_TRUE(read.bytes == plan.entries[i].content);
         EXPECT_EQ(archive_read_entry(archive.handle(), nullptr, 0), 0);
         uint8_t byte;
         EXPECT_EQ(archive_read_entry(archive.handle(), &byte, 1), 0) << "read after the end";
@@ -76,21 +76,21 @@ INSTANTIATE_TEST_SUITE_P(Pieces, PieceSize, ::testing::Values(1u, 8192u, 16385u,
 
 // The counter's low byte wraps after 255 blocks; the blocks on either side of the carry.
 TEST(AesCounter, EntriesAroundTheFirstCarryDecrypt) {
-    ArchiveSpec spec;
+    ArchivePlan plan;
     for (uint8_t strength = 1; strength <= 3; ++strength) {
         for (size_t length : {255 * 16, 255 * 16 + 1, 256 * 16, 256 * 16 + 1, 257 * 16 + 5}) {
-            spec.entries.push_back(entry_of({Encryption::winzip_aes, strength, 2}, kStored,
+            plan.entries.push_back(entry_of({Encryption::winzip_aes, strength, 2}, kStored,
                                             noise(length, static_cast<uint32_t>(length)),
                                             binary_password(), "carry"));
         }
     }
-    MemoryArchive archive(build_zip(spec));
-    for (size_t i = 0; i < spec.entries.size(); ++i) {
+    MemoryArchive archive(build_zip(plan));
+    for (size_t i = 0; i < plan.entries.size(); ++i) {
         if (i > 0) {
             ASSERT_EQ(archive_next_entry(archive.handle()), ARCHIVE_OK);
         }
         ASSERT_EQ(archive.open_entry(binary_password()), ARCHIVE_OK);
-        EXPECT_TRUE(read_to_end(archive.handle(), 8192).bytes == spec.entries[i].content) << i;
+        EXPECT_TRUE(read_to_end(archive.handle(), 8192).bytes == plan.entries[i].content) << i;
         EXPECT_EQ(archive_close_entry(archive.handle()), ARCHIVE_OK) << i;
     }
 }
@@ -116,14 +116,14 @@ TEST_P(PasswordLength, AcceptedUpToTheLimitAndUsedInFull) {
         password[i] = 0;
     }
     const Kind kind{c.encryption, 3, 2};
-    ArchiveSpec spec;
-    spec.entries = {entry_of(kind, kDeflated, sample_content(5000, 3), password, "secret")};
-    MemoryArchive archive(build_zip(spec));
+    ArchivePlan plan;
+    plan.entries = {entry_of(kind, kDeflated, sample_content(5000, 3), password, "secret")};
+    MemoryArchive archive(build_zip(plan));
     ASSERT_EQ(archive.open_entry(password), c.open_result);
     if (c.open_result == ARCHIVE_OK) {
         const EntryRead read = read_to_end(archive.handle(), 8192);
         EXPECT_EQ(read.last, 0);
-        EXPECT_TRUE(read.bytes == spec.entries[0].content);
+        EXPECT_TRUE(read.bytes == plan.entries[0].content);
         EXPECT_EQ(archive_close_entry(archive.handle()), ARCHIVE_OK);
     }
 }
@@ -140,12 +140,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Passwords that agree up to a NUL byte, or in all but their last byte, are different passwords.
 TEST(WrongPassword, AesIsRefusedAtOpenAndTheHandleStaysUsable) {
-    ArchiveSpec spec;
-    spec.entries = {entry_of({Encryption::winzip_aes, 3, 2}, kDeflated, sample_content(3000, 1),
+    ArchivePlan plan;
+    plan.entries = {entry_of({Encryption::winzip_aes, 3, 2}, kDeflated, sample_content(3000, 1),
                              binary_password(), "first"),
                     entry_of({Encryption::winzip_aes, 1, 1}, kStored, sample_content(3000, 2),
                              binary_password(), "second")};
-    MemoryArchive archive(build_zip(spec));
+    MemoryArchive archive(build_zip(plan));
     const Bytes password = binary_password();
     Bytes last_byte_differs = password;
     last_byte_differs.back() ^= 1;
@@ -157,21 +157,21 @@ TEST(WrongPassword, AesIsRefusedAtOpenAndTheHandleStaysUsable) {
     }
     ASSERT_EQ(archive_next_entry(archive.handle()), ARCHIVE_OK);
     ASSERT_EQ(archive.open_entry(binary_password()), ARCHIVE_OK);
-    EXPECT_TRUE(read_to_end(archive.handle(), 8192).bytes == spec.entries[1].content);
+    EXPECT_TRUE(read_to_end(archive.handle(), 8192).bytes == plan.entries[1].content);
     EXPECT_EQ(archive_close_entry(archive.handle()), ARCHIVE_OK);
 }
 
 TEST(WrongPassword, TraditionalYieldsGarbageThatFailsTheCrc) {
-    ArchiveSpec spec;
-    spec.entries = {entry_of({Encryption::traditional, 0, 0}, kStored, sample_content(3000, 1),
+    ArchivePlan plan;
+    plan.entries = {entry_of({Encryption::traditional, 0, 0}, kStored, sample_content(3000, 1),
                              binary_password(), "locked")};
-    MemoryArchive archive(build_zip(spec));
+    MemoryArchive archive(build_zip(plan));
     Bytes last_byte_differs = binary_password();
     last_byte_differs.back() ^= 1;
     ASSERT_EQ(archive.open_entry(last_byte_differs), ARCHIVE_OK);
     const EntryRead read = read_to_end(archive.handle(), 8192);
     EXPECT_EQ(read.last, 0);
-    EXPECT_FALSE(read.bytes == spec.entries[0].content);
+    EXPECT_FALSE(read.bytes == plan.entries[0].content);
     EXPECT_EQ(archive_close_entry(archive.handle()), ARCHIVE_CRC_ERROR);
 }
 
@@ -182,11 +182,11 @@ TEST(InterleavedCalls, ReadingSurvivesMovesAndInfoReadsOfTheHandle) {
         SCOPED_TRACE("encryption " + std::to_string(static_cast<int>(kind.encryption)) +
                      " strength " + std::to_string(kind.strength) + " AE-" +
                      std::to_string(kind.vendor_version));
-        ArchiveSpec spec;
-        spec.entries = {
+        ArchivePlan plan;
+        plan.entries = {
             entry_of(kind, kDeflated, sample_content(50000, 4), binary_password(), "first"),
             plain_entry("second", sample_content(100, 5))};
-        MemoryArchive archive(build_zip(spec));
+        MemoryArchive archive(build_zip(plan));
         ASSERT_EQ(archive.open_entry(binary_password(), kind.encryption != Encryption::none),
                   ARCHIVE_OK);
         std::vector<uint8_t> half(25000);
@@ -199,7 +199,7 @@ TEST(InterleavedCalls, ReadingSurvivesMovesAndInfoReadsOfTheHandle) {
         EntryRead rest = read_to_end(archive.handle(), 8192);
         EXPECT_EQ(rest.last, 0);
         rest.bytes.insert(rest.bytes.begin(), half.begin(), half.end());
-        EXPECT_TRUE(rest.bytes == spec.entries[0].content);
+        EXPECT_TRUE(rest.bytes == plan.entries[0].content);
         ASSERT_EQ(
             archive_get_entry_info(archive.handle(), &info, nullptr, 0, nullptr, 0, nullptr, 0),
             ARCHIVE_OK);
@@ -208,15 +208,15 @@ TEST(InterleavedCalls, ReadingSurvivesMovesAndInfoReadsOfTheHandle) {
 }
 
 TEST(Reopening, TheSameEntryOpensAgainFromItsStart) {
-    ArchiveSpec spec;
-    spec.entries = {entry_of({Encryption::winzip_aes, 2, 2}, kDeflated, sample_content(20000, 6),
+    ArchivePlan plan;
+    plan.entries = {entry_of({Encryption::winzip_aes, 2, 2}, kDeflated, sample_content(20000, 6),
                              binary_password(), "again")};
-    MemoryArchive archive(build_zip(spec));
+    MemoryArchive archive(build_zip(plan));
     ASSERT_EQ(archive.open_entry(binary_password()), ARCHIVE_OK);
     std::vector<uint8_t> some(1000);
     ASSERT_EQ(archive_read_entry(archive.handle(), some.data(), 1000), 1000);
     ASSERT_EQ(archive.open_entry(binary_password()), ARCHIVE_OK);
-    EXPECT_TRUE(read_to_end(archive.handle(), 8192).bytes == spec.entries[0].content);
+    EXPECT_TRUE(read_to_end(archive.handle(), 8192).bytes == plan.entries[0].content);
     EXPECT_EQ(archive_close_entry(archive.handle()), ARCHIVE_OK);
     EXPECT_EQ(archive_close_entry(archive.handle()), ARCHIVE_PARAM_ERROR);
 }

@@ -17,7 +17,7 @@ namespace {
 
 struct OracleCase {
     std::string name;
-    ArchiveSpec spec;
+    ArchivePlan plan;
     bool for_7z = true;
 };
 
@@ -25,9 +25,9 @@ void PrintTo(const OracleCase& oracle_case, std::ostream* out) {
     *out << oracle_case.name;
 }
 
-EntrySpec locked(std::string_view name, Encryption encryption, uint16_t method, size_t length,
+EntryPlan locked(std::string_view name, Encryption encryption, uint16_t method, size_t length,
                  uint32_t seed) {
-    EntrySpec entry = plain_entry(name, sample_content(length, seed), method);
+    EntryPlan entry = plain_entry(name, sample_content(length, seed), method);
     entry.encryption = encryption;
     entry.password = ascii_password();
     return entry;
@@ -36,58 +36,58 @@ EntrySpec locked(std::string_view name, Encryption encryption, uint16_t method, 
 std::vector<OracleCase> oracle_cases() {
     std::vector<OracleCase> cases;
     {
-        ArchiveSpec spec;
-        spec.entries = {plain_entry("stored.txt", sample_content(2000, 1), kStored),
+        ArchivePlan plan;
+        plan.entries = {plain_entry("stored.txt", sample_content(2000, 1), kStored),
                         plain_entry("deflated.txt", sample_content(70000, 2)),
                         plain_entry("empty", {}, kStored)};
-        cases.push_back({"plain", spec});
+        cases.push_back({"plain", plan});
     }
     {
-        ArchiveSpec spec;
-        spec.entries = {locked("stored", Encryption::traditional, kStored, 3000, 3),
+        ArchivePlan plan;
+        plan.entries = {locked("stored", Encryption::traditional, kStored, 3000, 3),
                         locked("deflated", Encryption::traditional, kDeflated, 30000, 4)};
-        EntrySpec descriptor = locked("descriptor", Encryption::traditional, kDeflated, 5000, 5);
+        EntryPlan descriptor = locked("descriptor", Encryption::traditional, kDeflated, 5000, 5);
         descriptor.data_descriptor = true;
-        spec.entries.push_back(descriptor);
-        cases.push_back({"traditional", spec});
+        plan.entries.push_back(descriptor);
+        cases.push_back({"traditional", plan});
     }
     for (uint8_t strength = 1; strength <= 3; ++strength) {
         for (uint16_t version = 1; version <= 2; ++version) {
-            ArchiveSpec spec;
+            ArchivePlan plan;
             // 5000 bytes stored: more than 256 keystream blocks, so the counter carries.
             for (uint16_t method : {kStored, kDeflated}) {
-                EntrySpec entry =
+                EntryPlan entry =
                     locked(method == kStored ? "stored" : "deflated", Encryption::winzip_aes,
                            method, 5000, strength * 10 + version);
                 entry.aes.strength = strength;
                 entry.aes.vendor_version = version;
-                spec.entries.push_back(entry);
+                plan.entries.push_back(entry);
             }
             cases.push_back(
-                {"aes" + std::to_string(strength) + "_ae" + std::to_string(version), spec});
+                {"aes" + std::to_string(strength) + "_ae" + std::to_string(version), plan});
         }
     }
     {
-        ArchiveSpec spec;
-        EntrySpec entry = plain_entry("zip64", sample_content(4000, 6));
+        ArchivePlan plan;
+        EntryPlan entry = plain_entry("zip64", sample_content(4000, 6));
         entry.zip64 = {true, true, true, true, true};
-        spec.entries = {plain_entry("before", sample_content(100, 7)), entry};
-        spec.zip64_end = true;
-        cases.push_back({"zip64", spec});
+        plan.entries = {plain_entry("before", sample_content(100, 7)), entry};
+        plan.zip64_end = true;
+        cases.push_back({"zip64", plan});
     }
     {
-        ArchiveSpec spec;
-        spec.entries = {plain_entry("entry", sample_content(3000, 8))};
-        spec.comment = Bytes(65513, 'c');
-        cases.push_back({"longest_comment", spec});
-        spec.stub = Bytes(777, 0x90);
-        cases.push_back({"stub", spec, false});
+        ArchivePlan plan;
+        plan.entries = {plain_entry("entry", sample_content(3000, 8))};
+        plan.comment = Bytes(65513, 'c');
+        cases.push_back({"longest_comment", plan});
+        plan.stub = Bytes(777, 0x90);
+        cases.push_back({"stub", plan, false});
     }
     return cases;
 }
 
-bool has_aes(const ArchiveSpec& spec) {
-    for (const auto& entry : spec.entries) {
+bool has_aes(const ArchivePlan& plan) {
+    for (const auto& entry : plan.entries) {
         if (entry.encryption == Encryption::winzip_aes) {
             return true;
         }
@@ -109,7 +109,7 @@ std::vector<OracleCase> cases_for_7z() {
 std::vector<OracleCase> cases_for_zipfile() {
     std::vector<OracleCase> cases;
     for (auto& c : oracle_cases()) {
-        if (!has_aes(c.spec)) {
+        if (!has_aes(c.plan)) {
             cases.push_back(std::move(c));
         }
     }
@@ -122,12 +122,12 @@ TEST_P(SevenZipOracle, ExtractsEveryEntryExactly) {
     if (!tool_available("7z")) {
         GTEST_SKIP() << "7z is not installed";
     }
-    const ArchiveSpec& spec = GetParam().spec;
-    const TempFile file(GetParam().name + ".zip", build_zip(spec));
+    const ArchivePlan& plan = GetParam().plan;
+    const TempFile file(GetParam().name + ".zip", build_zip(plan));
     const Bytes ascii = ascii_password();
     const std::string password(ascii.begin(), ascii.end());
     EXPECT_TRUE(test_with_7z(file.path(), password));
-    for (const auto& entry : spec.entries) {
+    for (const auto& entry : plan.entries) {
         const std::string name(entry.name.begin(), entry.name.end());
         const ToolRun run = extract_with_7z(file.path(), password, name);
         EXPECT_EQ(run.exit_code, 0) << name;
@@ -138,14 +138,14 @@ TEST_P(SevenZipOracle, ExtractsEveryEntryExactly) {
 class ZipfileOracle : public ::testing::TestWithParam<OracleCase> {};
 
 TEST_P(ZipfileOracle, ReadsEveryEntryExactly) {
-    const ArchiveSpec& spec = GetParam().spec;
-    const TempFile file(GetParam().name + ".zip", build_zip(spec));
+    const ArchivePlan& plan = GetParam().plan;
+    const TempFile file(GetParam().name + ".zip", build_zip(plan));
     const ZipfileListing listing = read_with_python_zipfile(file.path(), ascii_password());
     ASSERT_TRUE(listing.ok);
-    ASSERT_EQ(listing.contents.size(), spec.entries.size());
-    for (size_t i = 0; i < spec.entries.size(); ++i) {
-        EXPECT_EQ(listing.names[i], spec.entries[i].name);
-        EXPECT_EQ(listing.contents[i], spec.entries[i].content) << i;
+    ASSERT_EQ(listing.contents.size(), plan.entries.size());
+    for (size_t i = 0; i < plan.entries.size(); ++i) {
+        EXPECT_EQ(listing.names[i], plan.entries[i].name);
+        EXPECT_EQ(listing.contents[i], plan.entries[i].content) << i;
     }
 }
 
@@ -170,12 +170,12 @@ TEST(FixtureOracleBinaryPassword, ZipfileReadsTheSampleArchivesWithTheBinaryPass
 }
 
 TEST(FixtureOracleBinaryPassword, ZipfileRefusesTheTraditionalEntryUnderAnotherPassword) {
-    ArchiveSpec spec;
-    EntrySpec entry = plain_entry("locked", sample_content(1000, 9));
+    ArchivePlan plan;
+    EntryPlan entry = plain_entry("locked", sample_content(1000, 9));
     entry.encryption = Encryption::traditional;
     entry.password = binary_password();
-    spec.entries = {entry};
-    const TempFile file("locked.zip", build_zip(spec));
+    plan.entries = {entry};
+    const TempFile file("locked.zip", build_zip(plan));
     const std::string& path = file.path();
     Bytes other = binary_password();
     other[17] = 0x01;

@@ -28,8 +28,8 @@ Bytes stored_blocks_then_empty_final(const Bytes& data) {
 
 // An AES entry (actual method deflate) carrying the stream above: the writer stores the content
 // as given, and the headers are then told the truth about the method and the size.
-EntrySpec aes_deflate_entry(const Bytes& plain, unsigned strength) {
-    EntrySpec entry;
+EntryPlan aes_deflate_entry(const Bytes& plain, unsigned strength) {
+    EntryPlan entry;
     entry.name = bytes_of("final-block-apart.bin");
     entry.content = stored_blocks_then_empty_final(plain);
     entry.method = kStored;
@@ -54,9 +54,9 @@ EntrySpec aes_deflate_entry(const Bytes& plain, unsigned strength) {
 TEST(AesDeflate, FinalBlockFetchedApartStillAuthenticates) {
     const Bytes plain = sample_content(kFetchBlock - 5, 41); // first block fills one fetch
     for (unsigned strength : {1u, 3u}) {
-        ArchiveSpec spec;
-        spec.entries = {aes_deflate_entry(plain, strength), plain_entry("next.txt", bytes_of("n"))};
-        MemoryArchive archive(build_zip(spec));
+        ArchivePlan plan;
+        plan.entries = {aes_deflate_entry(plain, strength), plain_entry("next.txt", bytes_of("n"))};
+        MemoryArchive archive(build_zip(plan));
         ASSERT_NE(archive.handle(), nullptr);
         for (uint32_t piece : {1u, 8192u, static_cast<uint32_t>(plain.size()), 1u << 20}) {
             SCOPED_TRACE("strength " + std::to_string(strength) + " piece " +
@@ -78,15 +78,15 @@ TEST(AesDeflate, FinalBlockFetchedApartStillAuthenticates) {
 // Tampering with the final block, which carries no output, is still caught.
 TEST(AesDeflate, TamperedFinalBlockFailsTheCheck) {
     const Bytes plain = sample_content(kFetchBlock - 5, 43);
-    ArchiveSpec spec;
-    EntrySpec entry = aes_deflate_entry(plain, 2);
+    ArchivePlan plan;
+    EntryPlan entry = aes_deflate_entry(plain, 2);
     const auto edit_local = entry.edit_local;
     entry.edit_local = [edit_local](LocalRecord& record) {
         edit_local(record);
         record.data[record.data.size() - 10 - 1] ^= 0x01; // last encrypted byte
     };
-    spec.entries = {entry};
-    MemoryArchive archive(build_zip(spec));
+    plan.entries = {entry};
+    MemoryArchive archive(build_zip(plan));
     ASSERT_EQ(archive.open_entry(binary_password()), ARCHIVE_OK);
     const EntryRead read = read_to_end(archive.handle(), 8192);
     EXPECT_TRUE(read.bytes == plain);
@@ -95,12 +95,12 @@ TEST(AesDeflate, TamperedFinalBlockFailsTheCheck) {
 
 // A caller's mistakes are answered with a code, never a crash, and the handle stays usable.
 TEST(CallerMistakes, AnsweredWithCodes) {
-    ArchiveSpec spec;
-    EntrySpec aes = plain_entry("secret.txt", sample_content(3000, 47));
+    ArchivePlan plan;
+    EntryPlan aes = plain_entry("secret.txt", sample_content(3000, 47));
     aes.encryption = Encryption::winzip_aes;
     aes.password = binary_password();
-    spec.entries = {aes};
-    MemoryArchive archive(build_zip(spec));
+    plan.entries = {aes};
+    MemoryArchive archive(build_zip(plan));
     archive_handle* handle = archive.handle();
     ASSERT_NE(handle, nullptr);
     const Bytes password = binary_password();

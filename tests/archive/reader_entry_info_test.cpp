@@ -9,8 +9,8 @@ using namespace zipfix;
 
 namespace {
 
-archive_entry_info info_of(const ArchiveSpec& spec) {
-    MemoryArchive archive(build_zip(spec));
+archive_entry_info info_of(const ArchivePlan& plan) {
+    MemoryArchive archive(build_zip(plan));
     archive_entry_info info{};
     EXPECT_NE(archive.handle(), nullptr);
     EXPECT_EQ(archive_get_entry_info(archive.handle(), &info, nullptr, 0, nullptr, 0, nullptr, 0),
@@ -31,10 +31,10 @@ TEST(DosTime, SplitWithoutRangeChecks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stored);
-        ArchiveSpec spec;
-        spec.entries = {plain_entry("timed.txt", bytes_of("t"))};
-        spec.entries[0].dos_date_time = c.stored;
-        const archive_entry_info info = info_of(spec);
+        ArchivePlan plan;
+        plan.entries = {plain_entry("timed.txt", bytes_of("t"))};
+        plan.entries[0].dos_date_time = c.stored;
+        const archive_entry_info info = info_of(plan);
         EXPECT_EQ(info.dos_date_time, c.stored);
         const archive_time& time = info.modification_time;
         EXPECT_EQ(time.seconds, c.expected.seconds);
@@ -58,13 +58,13 @@ TEST(ExtraFieldWalk, GoesOnRightAfterTheValuesItRead) {
     Bytes extra = extra_field(kZip64ExtraId, zip64_data);
     append(extra, Bytes{0x02, 0x00, 'A', 'E', 0x03, 0x08, 0x00});
 
-    ArchiveSpec spec;
-    spec.entries = {plain_entry("walked.txt", content, kStored)};
-    spec.entries[0].extra_central = extra;
-    spec.entries[0].edit_central = [](CentralHeader& header) {
+    ArchivePlan plan;
+    plan.entries = {plain_entry("walked.txt", content, kStored)};
+    plan.entries[0].extra_central = extra;
+    plan.entries[0].edit_central = [](CentralHeader& header) {
         header.uncompressed_size = 0xFFFFFFFF;
     };
-    const archive_entry_info info = info_of(spec);
+    const archive_entry_info info = info_of(plan);
     EXPECT_EQ(info.uncompressed_size, content.size());
     EXPECT_EQ(info.extra_length, extra.size());
     EXPECT_EQ(info.aes_tag, 0x9901u);

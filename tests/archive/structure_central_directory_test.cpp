@@ -27,19 +27,19 @@ class Zip64Subset : public ::testing::TestWithParam<int> {};
 
 TEST_P(Zip64Subset, TheValuesComeFromTheFieldInTheirOrder) {
     const int bits = GetParam();
-    ArchiveSpec spec;
-    spec.entries = {plain_entry("first", sample_content(1000, 1)),
+    ArchivePlan plan;
+    plan.entries = {plain_entry("first", sample_content(1000, 1)),
                     plain_entry("second", sample_content(9000, 2))};
-    spec.entries[1].zip64 = {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0,
+    plan.entries[1].zip64 = {(bits & 1) != 0, (bits & 2) != 0, (bits & 4) != 0, (bits & 8) != 0,
                              false};
-    MemoryArchive archive(build_zip(spec));
+    MemoryArchive archive(build_zip(plan));
     ASSERT_EQ(archive_next_entry(archive.handle()), ARCHIVE_OK);
     const archive_entry_info info = entry_info(archive.handle());
     EXPECT_EQ(info.uncompressed_size, 9000u);
-    EXPECT_EQ(info.compressed_size, raw_deflate(spec.entries[1].content).size());
+    EXPECT_EQ(info.compressed_size, raw_deflate(plan.entries[1].content).size());
     EXPECT_EQ(info.disk_number_start, (bits & 8) ? 0xFFFFu : 0u);
     ASSERT_EQ(archive.open_entry({}, false), ARCHIVE_OK);
-    EXPECT_TRUE(read_to_end(archive.handle(), 8192).bytes == spec.entries[1].content);
+    EXPECT_TRUE(read_to_end(archive.handle(), 8192).bytes == plan.entries[1].content);
     EXPECT_EQ(archive_close_entry(archive.handle()), ARCHIVE_OK);
 }
 
@@ -54,20 +54,20 @@ struct AesFieldCase {
 TEST(AesField, ItsValuesAreReportedAndAbsentFieldsGiveZeros) {
     for (const AesFieldCase& c : {AesFieldCase{1, 1, kStored}, AesFieldCase{2, 2, kDeflated},
                                   AesFieldCase{3, 1, kDeflated}}) {
-        ArchiveSpec spec;
-        spec.entries = {plain_entry("sealed", sample_content(100, 3), c.actual_method),
+        ArchivePlan plan;
+        plan.entries = {plain_entry("sealed", sample_content(100, 3), c.actual_method),
                         plain_entry("plain", sample_content(100, 4))};
-        spec.entries[0].encryption = Encryption::winzip_aes;
-        spec.entries[0].aes.strength = c.strength;
-        spec.entries[0].aes.vendor_version = c.vendor_version;
+        plan.entries[0].encryption = Encryption::winzip_aes;
+        plan.entries[0].aes.strength = c.strength;
+        plan.entries[0].aes.vendor_version = c.vendor_version;
         // Fields before and after it must be stepped over.
-        spec.entries[0].edit_central = [](CentralHeader& h) {
+        plan.entries[0].edit_central = [](CentralHeader& h) {
             Bytes extra = extra_field(0x5455, Bytes(5, 0x11));
             append(extra, h.extra);
             append(extra, extra_field(0x7875, Bytes(11, 0x22)));
             h.extra = extra;
         };
-        MemoryArchive archive(build_zip(spec));
+        MemoryArchive archive(build_zip(plan));
         const archive_entry_info info = entry_info(archive.handle());
         EXPECT_EQ(info.compression_method, 99u);
         EXPECT_EQ(info.aes_tag, 0x9901u);
@@ -87,10 +87,10 @@ TEST(AesField, ItsValuesAreReportedAndAbsentFieldsGiveZeros) {
 // Names leave the reader as stored: high bytes and NUL bytes included, terminated after.
 TEST(EntryName, RawBytesComeBackAsStored) {
     const Bytes name = {0xE9, 'a', 0x00, 0xFF, '/', 'b'};
-    ArchiveSpec spec;
-    spec.entries = {plain_entry("", sample_content(10, 1))};
-    spec.entries[0].name = name;
-    MemoryArchive archive(build_zip(spec));
+    ArchivePlan plan;
+    plan.entries = {plain_entry("", sample_content(10, 1))};
+    plan.entries[0].name = name;
+    MemoryArchive archive(build_zip(plan));
     char buffer[16];
     std::fill(std::begin(buffer), std::end(buffer), 'x');
     archive_entry_info info{};
@@ -105,13 +105,13 @@ TEST(EntryName, RawBytesComeBackAsStored) {
 // Writers that pass 65535 entries write 0xFFFF as the count: the walk must go past it.
 TEST(EntryCount, WithCount0xFFFFTheWalkGoesOnUntilAnEntryFails) {
     constexpr size_t kEntries = 0x10002;
-    ArchiveSpec spec;
-    spec.entries.reserve(kEntries);
+    ArchivePlan plan;
+    plan.entries.reserve(kEntries);
     for (size_t i = 0; i < kEntries; ++i) {
-        spec.entries.push_back(plain_entry(std::to_string(i), {}, kStored));
+        plan.entries.push_back(plain_entry(std::to_string(i), {}, kStored));
     }
-    spec.edit_tail = [](Tail& t) { t.end.entries_on_disk = t.end.entries_total = 0xFFFF; };
-    MemoryArchive archive(build_zip(spec));
+    plan.edit_tail = [](Tail& t) { t.end.entries_on_disk = t.end.entries_total = 0xFFFF; };
+    MemoryArchive archive(build_zip(plan));
     ASSERT_NE(archive.handle(), nullptr);
     size_t walked = 1;
     int result;
@@ -124,12 +124,12 @@ TEST(EntryCount, WithCount0xFFFFTheWalkGoesOnUntilAnEntryFails) {
 }
 
 TEST(EntryCount, AnyOtherCountEndsTheWalk) {
-    ArchiveSpec spec;
+    ArchivePlan plan;
     for (int i = 0; i < 3; ++i) {
-        spec.entries.push_back(plain_entry(std::to_string(i), {}, kStored));
+        plan.entries.push_back(plain_entry(std::to_string(i), {}, kStored));
     }
-    spec.edit_tail = [](Tail& t) { t.end.entries_on_disk = t.end.entries_total = 2; };
-    MemoryArchive archive(build_zip(spec));
+    plan.edit_tail = [](Tail& t) { t.end.entries_on_disk = t.end.entries_total = 2; };
+    MemoryArchive archive(build_zip(plan));
     ASSERT_EQ(archive_next_entry(archive.handle()), ARCHIVE_OK);
     EXPECT_EQ(archive_next_entry(archive.handle()), ARCHIVE_END_OF_LIST);
     EXPECT_EQ(archive_next_entry(archive.handle()), ARCHIVE_END_OF_LIST);

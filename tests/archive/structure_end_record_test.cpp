@@ -13,26 +13,26 @@ using namespace zipfix;
 
 namespace {
 
-ArchiveSpec two_entries() {
-    ArchiveSpec spec;
-    spec.entries = {plain_entry("a.txt", sample_content(2000, 1)),
+ArchivePlan two_entries() {
+    ArchivePlan plan;
+    plan.entries = {plain_entry("a.txt", sample_content(2000, 1)),
                     plain_entry("b.bin", sample_content(500, 2), kStored)};
-    return spec;
+    return plan;
 }
 
-std::vector<Bytes> contents_of(const ArchiveSpec& spec) {
+std::vector<Bytes> contents_of(const ArchivePlan& plan) {
     std::vector<Bytes> contents;
-    for (const auto& entry : spec.entries) {
+    for (const auto& entry : plan.entries) {
         contents.push_back(entry.content);
     }
     return contents;
 }
 
-void expect_reads_back(const ArchiveSpec& spec) {
-    MemorySource source(build_zip(spec));
+void expect_reads_back(const ArchivePlan& plan) {
+    MemorySource source(build_zip(plan));
     const WalkResult result = walk_archive(source.table(), binary_password());
     EXPECT_EQ(result.stage, Stage::done) << result.code;
-    EXPECT_EQ(result.contents, contents_of(spec));
+    EXPECT_EQ(result.contents, contents_of(plan));
 }
 
 // Lengths that put the signature on, just before and just after the boundaries of the 1024-byte
@@ -40,15 +40,15 @@ void expect_reads_back(const ArchiveSpec& spec) {
 class CommentLength : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(CommentLength, TheRecordIsFoundAndTheCommentLengthReported) {
-    ArchiveSpec spec = two_entries();
-    spec.comment = Bytes(GetParam(), 'c');
-    MemoryArchive archive(build_zip(spec));
+    ArchivePlan plan = two_entries();
+    plan.comment = Bytes(GetParam(), 'c');
+    MemoryArchive archive(build_zip(plan));
     ASSERT_NE(archive.handle(), nullptr);
     archive_global_info info{};
     ASSERT_EQ(archive_get_global_info(archive.handle(), &info), ARCHIVE_OK);
     EXPECT_EQ(info.entry_count, 2u);
     EXPECT_EQ(info.comment_length, GetParam());
-    expect_reads_back(spec);
+    expect_reads_back(plan);
 }
 
 INSTANTIATE_TEST_SUITE_P(Window, CommentLength,
@@ -56,31 +56,31 @@ INSTANTIATE_TEST_SUITE_P(Window, CommentLength,
                                            2027, 2028, 2029, 2030, 65000, 65513));
 
 TEST(EndRecordSearch, OneByteMoreThanTheWindowHoldsIsNotFound) {
-    ArchiveSpec spec = two_entries();
-    spec.comment = Bytes(65514, 'c');
-    EXPECT_EQ(MemoryArchive(build_zip(spec)).handle(), nullptr);
+    ArchivePlan plan = two_entries();
+    plan.comment = Bytes(65514, 'c');
+    EXPECT_EQ(MemoryArchive(build_zip(plan)).handle(), nullptr);
 }
 
 // A signature inside the last entry's comment lies in the window too, but earlier.
 TEST(EndRecordSearch, TheRecordNearestTheEndWins) {
-    ArchiveSpec spec = two_entries();
+    ArchivePlan plan = two_entries();
     EndRecord decoy;
     decoy.disk = 1;
     decoy.entries_on_disk = decoy.entries_total = 9;
-    spec.entries[1].comment = end_record_bytes(decoy);
-    MemoryArchive archive(build_zip(spec));
+    plan.entries[1].comment = end_record_bytes(decoy);
+    MemoryArchive archive(build_zip(plan));
     ASSERT_NE(archive.handle(), nullptr);
     archive_global_info info{};
     archive_get_global_info(archive.handle(), &info);
     EXPECT_EQ(info.entry_count, 2u);
-    expect_reads_back(spec);
+    expect_reads_back(plan);
 }
 
 TEST(EndRecordSearch, AnEmptyArchiveOpensOnlyBehindAStub) {
     EXPECT_EQ(MemoryArchive(build_zip({})).handle(), nullptr) << "record at offset 0";
-    ArchiveSpec spec;
-    spec.stub = bytes_of("#!");
-    MemoryArchive archive(build_zip(spec));
+    ArchivePlan plan;
+    plan.stub = bytes_of("#!");
+    MemoryArchive archive(build_zip(plan));
     ASSERT_NE(archive.handle(), nullptr);
     archive_global_info info{};
     archive_get_global_info(archive.handle(), &info);
@@ -91,19 +91,19 @@ TEST(EndRecordSearch, AnEmptyArchiveOpensOnlyBehindAStub) {
 class StubLength : public ::testing::TestWithParam<size_t> {};
 
 TEST_P(StubLength, EveryEntryReadsBackBehindTheStub) {
-    ArchiveSpec spec = two_entries();
-    spec.entries[0].encryption = Encryption::winzip_aes;
-    spec.entries[0].password = binary_password();
-    spec.entries[1].encryption = Encryption::traditional;
-    spec.entries[1].password = binary_password();
-    spec.stub = noise(GetParam(), 3);
+    ArchivePlan plan = two_entries();
+    plan.entries[0].encryption = Encryption::winzip_aes;
+    plan.entries[0].password = binary_password();
+    plan.entries[1].encryption = Encryption::traditional;
+    plan.entries[1].password = binary_password();
+    plan.stub = noise(GetParam(), 3);
     if (GetParam() > 8) {
         const Bytes fake = bytes_of("PK\x05\x06PK\x03\x04PK\x01\x02");
-        std::copy(fake.begin(), fake.end(), spec.stub.begin());
+        std::copy(fake.begin(), fake.end(), plan.stub.begin());
     }
-    expect_reads_back(spec);
-    spec.comment = Bytes(65513, 'c');
-    expect_reads_back(spec);
+    expect_reads_back(plan);
+    plan.comment = Bytes(65513, 'c');
+    expect_reads_back(plan);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stubs, StubLength, ::testing::Values(1, 4, 1028, 65536, 100000));
@@ -111,16 +111,16 @@ INSTANTIATE_TEST_SUITE_P(Stubs, StubLength, ::testing::Values(1, 4, 1028, 65536,
 // A ZIP64 archive: the counts and offsets come from the ZIP64 record, and its comment length is
 // reported as 0 even with a comment behind the classic record.
 TEST(Zip64EndRecord, CountsComeFromItAndTheCommentLengthIsZero) {
-    ArchiveSpec spec = two_entries();
-    spec.zip64_end = true;
-    spec.comment = bytes_of("comment");
-    MemoryArchive archive(build_zip(spec));
+    ArchivePlan plan = two_entries();
+    plan.zip64_end = true;
+    plan.comment = bytes_of("comment");
+    MemoryArchive archive(build_zip(plan));
     ASSERT_NE(archive.handle(), nullptr);
     archive_global_info info{};
     archive_get_global_info(archive.handle(), &info);
     EXPECT_EQ(info.entry_count, 2u);
     EXPECT_EQ(info.comment_length, 0u);
-    expect_reads_back(spec);
+    expect_reads_back(plan);
 }
 
 } // namespace

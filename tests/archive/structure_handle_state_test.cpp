@@ -27,9 +27,9 @@ TEST(NullHandle, EveryOperationAnswersParamError) {
 }
 
 TEST(NoOpenEntry, ReadAndCloseAnswerParamError) {
-    ArchiveSpec spec;
-    spec.entries = {plain_entry("a", sample_content(100, 1))};
-    MemoryArchive archive(build_zip(spec));
+    ArchivePlan plan;
+    plan.entries = {plain_entry("a", sample_content(100, 1))};
+    MemoryArchive archive(build_zip(plan));
     uint8_t byte;
     EXPECT_EQ(archive_read_entry(archive.handle(), &byte, 1), ARCHIVE_PARAM_ERROR);
     EXPECT_EQ(archive_close_entry(archive.handle()), ARCHIVE_PARAM_ERROR);
@@ -38,34 +38,34 @@ TEST(NoOpenEntry, ReadAndCloseAnswerParamError) {
 // The second central header is damaged: the move to it fails, the entry is no longer valid, and
 // opening answers ParamError until the walk starts again from the first entry.
 TEST(InvalidCurrentEntry, OpeningIsRefusedUntilTheFirstEntryIsReadAgain) {
-    ArchiveSpec spec;
-    spec.entries = {plain_entry("a", sample_content(100, 1)),
+    ArchivePlan plan;
+    plan.entries = {plain_entry("a", sample_content(100, 1)),
                     plain_entry("b", sample_content(100, 2))};
-    spec.entries[1].edit_central = [](CentralHeader& h) { h.signature = 0; };
-    MemoryArchive archive(build_zip(spec));
+    plan.entries[1].edit_central = [](CentralHeader& h) { h.signature = 0; };
+    MemoryArchive archive(build_zip(plan));
     EXPECT_EQ(archive_next_entry(archive.handle()), ARCHIVE_BAD_ZIP);
     EXPECT_EQ(archive_open_entry(archive.handle(), nullptr, 0), ARCHIVE_PARAM_ERROR);
     EXPECT_EQ(archive_next_entry(archive.handle()), ARCHIVE_END_OF_LIST);
     ASSERT_EQ(archive_first_entry(archive.handle()), ARCHIVE_OK);
     ASSERT_EQ(archive_open_entry(archive.handle(), nullptr, 0), ARCHIVE_OK);
-    EXPECT_TRUE(read_to_end(archive.handle(), 8192).bytes == spec.entries[0].content);
+    EXPECT_TRUE(read_to_end(archive.handle(), 8192).bytes == plan.entries[0].content);
     EXPECT_EQ(archive_close_entry(archive.handle()), ARCHIVE_OK);
 }
 
 // Failures at each stage of one entry leave the handle able to read the next entry.
 TEST(AfterFailures, TheNextEntryStillReads) {
-    ArchiveSpec spec;
-    EntrySpec bad_local = plain_entry("bad-local", sample_content(100, 1));
+    ArchivePlan plan;
+    EntryPlan bad_local = plain_entry("bad-local", sample_content(100, 1));
     bad_local.edit_local = [](LocalRecord& r) { r.header.signature = 0; };
-    EntrySpec bad_data = plain_entry("bad-data", sample_content(3000, 2));
+    EntryPlan bad_data = plain_entry("bad-data", sample_content(3000, 2));
     bad_data.edit_local = [](LocalRecord& r) { r.data[0] = 0x07; };
-    EntrySpec bad_crc = plain_entry("bad-crc", sample_content(100, 3), kStored);
+    EntryPlan bad_crc = plain_entry("bad-crc", sample_content(100, 3), kStored);
     bad_crc.edit_local = [](LocalRecord& r) { r.data[0] ^= 1; };
-    EntrySpec good = plain_entry("good", sample_content(5000, 4));
+    EntryPlan good = plain_entry("good", sample_content(5000, 4));
     good.encryption = Encryption::winzip_aes;
     good.password = binary_password();
-    spec.entries = {bad_local, bad_data, bad_crc, good};
-    MemoryArchive archive(build_zip(spec));
+    plan.entries = {bad_local, bad_data, bad_crc, good};
+    MemoryArchive archive(build_zip(plan));
 
     EXPECT_EQ(archive_open_entry(archive.handle(), nullptr, 0), ARCHIVE_BAD_ZIP);
     ASSERT_EQ(archive_next_entry(archive.handle()), ARCHIVE_OK);

@@ -15,24 +15,24 @@ namespace {
 
 constexpr uint64_t kFiveGiB = 5ull << 30;
 
-ArchiveSpec entries_beyond_4_gib() {
-    ArchiveSpec spec;
-    spec.hole = kFiveGiB;
-    spec.zip64_end = true;
+ArchivePlan entries_beyond_4_gib() {
+    ArchivePlan plan;
+    plan.hole = kFiveGiB;
+    plan.zip64_end = true;
     for (Encryption encryption :
          {Encryption::none, Encryption::traditional, Encryption::winzip_aes}) {
-        EntrySpec entry = plain_entry("far", sample_content(20000, 1 + spec.entries.size()));
+        EntryPlan entry = plain_entry("far", sample_content(20000, 1 + plan.entries.size()));
         entry.encryption = encryption;
         entry.password = binary_password();
         entry.zip64 = {true, true, true, false, true};
-        spec.entries.push_back(entry);
+        plan.entries.push_back(entry);
     }
-    return spec;
+    return plan;
 }
 
-std::vector<Bytes> contents_of(const ArchiveSpec& spec) {
+std::vector<Bytes> contents_of(const ArchivePlan& plan) {
     std::vector<Bytes> contents;
-    for (const auto& entry : spec.entries) {
+    for (const auto& entry : plan.entries) {
         contents.push_back(entry.content);
     }
     return contents;
@@ -50,8 +50,8 @@ void PrintTo(const LargeCase& c, std::ostream* out) {
 }
 
 std::vector<LargeCase> large_cases() {
-    const ArchiveSpec far = entries_beyond_4_gib();
-    ArchiveSpec behind_stub;
+    const ArchivePlan far = entries_beyond_4_gib();
+    ArchivePlan behind_stub;
     behind_stub.entries = {plain_entry("small", sample_content(3000, 9))};
     return {
         {"zip64_offsets_beyond_4_gib", build_zip(far), far.hole, contents_of(far)},

@@ -45,8 +45,8 @@ def main(argv):
         if stub:
             f.write(b"stub")
         with zipfile.ZipFile(f, "w", zipfile.ZIP_STORED) as archive:
-            for spec in args:
-                hexname, size = spec.rsplit(":", 1)
+            for plan in args:
+                hexname, size = plan.rsplit(":", 1)
                 info = RawNameInfo(bytes.fromhex(hexname).decode("latin-1"), (2020, 1, 1, 0, 0, 0))
                 archive.writestr(info, bytes(i % 251 for i in range(int(size))))
     if broken is not None:

@@ -150,14 +150,14 @@ protected:
 
     // An archive under the binary password, opened through File > Open.
     void OpenArchive(std::initializer_list<std::pair<const char*, const char*>> entries) {
-        zipfix::ArchiveSpec spec;
+        zipfix::ArchivePlan plan;
         for (const auto& [name, content] : entries) {
-            zipfix::EntrySpec entry = zipfix::plain_entry(name, zipfix::bytes_of(content));
+            zipfix::EntryPlan entry = zipfix::plain_entry(name, zipfix::bytes_of(content));
             entry.encryption = zipfix::Encryption::winzip_aes;
             entry.password = zipfix::binary_password();
-            spec.entries.push_back(entry);
+            plan.entries.push_back(entry);
         }
-        const zipfix::Bytes archive = zipfix::build_zip(spec);
+        const zipfix::Bytes archive = zipfix::build_zip(plan);
         WriteWholeFile(m_root / "archive.zip", archive.data(), archive.size());
         wxCommandEvent open(wxEVT_MENU, ID_OPEN);
         wxTEST_DIALOG(m_window->ProcessWindowEvent(open), ChooseFile(m_root / "archive.zip"));

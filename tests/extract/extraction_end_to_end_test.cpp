@@ -77,8 +77,8 @@ struct FixtureCase {
     uint16_t method;
 };
 
-zipfix::EntrySpec Encrypted(const std::string& path, const Bytes& content, const FixtureCase& c) {
-    zipfix::EntrySpec entry = zipfix::plain_entry(path, content, c.method);
+zipfix::EntryPlan Encrypted(const std::string& path, const Bytes& content, const FixtureCase& c) {
+    zipfix::EntryPlan entry = zipfix::plain_entry(path, content, c.method);
     entry.encryption = c.encryption;
     entry.aes.strength = c.aesStrength;
     entry.password = zipfix::binary_password();
@@ -89,13 +89,13 @@ class FixtureArchives : public testing::TestWithParam<FixtureCase> {};
 
 TEST_P(FixtureArchives, ExtractByteIdenticalUnderBinaryPassword) {
     const FixtureCase& c = GetParam();
-    zipfix::ArchiveSpec spec;
+    zipfix::ArchivePlan plan;
     for (const char* directory : {"docs/", "empty/"})
-        spec.entries.push_back(zipfix::plain_entry(directory, {}, zipfix::kStored));
+        plan.entries.push_back(zipfix::plain_entry(directory, {}, zipfix::kStored));
     for (const auto& [path, content] : SampleTreeWithContent())
-        spec.entries.push_back(Encrypted(path, content, c));
+        plan.entries.push_back(Encrypted(path, content, c));
     const TempDir root;
-    const Bytes archive = zipfix::build_zip(spec);
+    const Bytes archive = zipfix::build_zip(plan);
     WriteWholeFile(root / "archive.zip", archive.data(), archive.size());
 
     RecordingPrompter prompter;
@@ -119,15 +119,15 @@ const FixtureCase kFixtureCases[] = {
 // An empty deflated entry still has a deflate stream (and, under AES, an authentication code
 // over it) that the reader must consume and check although no byte comes out.
 TEST(EmptyEntries, ExtractAsEmptyFilesWhateverTheEncryptionAndMethod) {
-    zipfix::ArchiveSpec spec;
+    zipfix::ArchivePlan plan;
     DiskState expected;
     for (const FixtureCase& c : kFixtureCases) {
-        spec.entries.push_back(Encrypted(c.name, {}, c));
+        plan.entries.push_back(Encrypted(c.name, {}, c));
         expected.push_back(std::string(c.name) + "=");
     }
     std::sort(expected.begin(), expected.end());
     const TempDir root;
-    const Bytes archive = zipfix::build_zip(spec);
+    const Bytes archive = zipfix::build_zip(plan);
     WriteWholeFile(root / "archive.zip", archive.data(), archive.size());
     const KeyFile key(root / "key", zipfix::binary_password());
     wxArrayString files;

@@ -22,14 +22,14 @@ namespace {
 namespace fs = std::filesystem;
 using zipfix::Bytes;
 using zipfix::Encryption;
-using zipfix::EntrySpec;
+using zipfix::EntryPlan;
 
 enum class Password { right, wrong, missing };
 
-EntrySpec Entry(std::string_view name, std::string_view content,
+EntryPlan Entry(std::string_view name, std::string_view content,
                 Encryption encryption = Encryption::traditional,
                 uint16_t method = zipfix::kDeflated) {
-    EntrySpec entry = zipfix::plain_entry(name, zipfix::bytes_of(content), method);
+    EntryPlan entry = zipfix::plain_entry(name, zipfix::bytes_of(content), method);
     entry.encryption = encryption;
     entry.password = zipfix::binary_password();
     return entry;
@@ -37,9 +37,9 @@ EntrySpec Entry(std::string_view name, std::string_view content,
 
 // A stored entry whose stored bytes are changed after encryption, so only the check at the end
 // of the entry notices. `offset` counts from the end of the data when negative.
-EntrySpec Tampered(std::string_view name, std::string_view content, Encryption encryption,
+EntryPlan Tampered(std::string_view name, std::string_view content, Encryption encryption,
                    long offset) {
-    EntrySpec entry = Entry(name, content, encryption, zipfix::kStored);
+    EntryPlan entry = Entry(name, content, encryption, zipfix::kStored);
     entry.edit_local = [offset](zipfix::LocalRecord& record) {
         const size_t at = offset < 0 ? record.data.size() + offset : size_t(offset);
         record.data[at] ^= 0x20;
@@ -48,8 +48,8 @@ EntrySpec Tampered(std::string_view name, std::string_view content, Encryption e
 }
 
 // An entry whose central header no longer starts with its signature.
-EntrySpec BadCentralHeader(std::string_view name, std::string_view content) {
-    EntrySpec entry = Entry(name, content);
+EntryPlan BadCentralHeader(std::string_view name, std::string_view content) {
+    EntryPlan entry = Entry(name, content);
     entry.edit_central = [](zipfix::CentralHeader& header) { header.signature = 0; };
     return entry;
 }
@@ -62,7 +62,7 @@ constexpr long kLastByte = -1;
 
 struct PassCase {
     const char* name;
-    std::vector<EntrySpec> entries;
+    std::vector<EntryPlan> entries;
     std::vector<SelectedItem> selection;
     DiskState before;               // below the test's directory, which holds the archive beside
     std::deque<bool> answers;       // overwrite answers, in order
@@ -282,10 +282,10 @@ TEST_P(ExtractionPassTest, ShowsAndWritesExactly) {
     CreateDiskState(work, c.before);
     const std::string targetDirectory = work.string() + "/" + c.target;
 
-    zipfix::ArchiveSpec spec;
-    spec.entries = c.entries;
-    spec.stub = zipfix::bytes_of(c.stub);
-    const Bytes archive = zipfix::build_zip(spec);
+    zipfix::ArchivePlan plan;
+    plan.entries = c.entries;
+    plan.stub = zipfix::bytes_of(c.stub);
+    const Bytes archive = zipfix::build_zip(plan);
     if (!c.archiveRemoved)
         WriteWholeFile(archivePath, archive.data(), archive.size());
 

@@ -10,36 +10,36 @@ using namespace zipfix;
 
 namespace {
 
-EntrySpec sample_entry(uint16_t method = kDeflated, std::string_view name = "sample.txt") {
+EntryPlan sample_entry(uint16_t method = kDeflated, std::string_view name = "sample.txt") {
     return plain_entry(name, sample_content(3000, 11), method);
 }
 
-EntrySpec aes_entry(uint16_t method = kStored) {
-    EntrySpec entry = sample_entry(method, "sealed.bin");
+EntryPlan aes_entry(uint16_t method = kStored) {
+    EntryPlan entry = sample_entry(method, "sealed.bin");
     entry.encryption = Encryption::winzip_aes;
     entry.password = binary_password();
     return entry;
 }
 
-EntrySpec traditional_entry(uint16_t method = kStored) {
-    EntrySpec entry = sample_entry(method, "locked.bin");
+EntryPlan traditional_entry(uint16_t method = kStored) {
+    EntryPlan entry = sample_entry(method, "locked.bin");
     entry.encryption = Encryption::traditional;
     entry.password = binary_password();
     return entry;
 }
 
-Bytes one_entry(EntrySpec entry) {
-    ArchiveSpec spec;
-    spec.entries = {std::move(entry)};
-    return build_zip(spec);
+Bytes one_entry(EntryPlan entry) {
+    ArchivePlan plan;
+    plan.entries = {std::move(entry)};
+    return build_zip(plan);
 }
 
 Bytes with_tail(std::function<void(Tail&)> edit, bool zip64 = false) {
-    ArchiveSpec spec;
-    spec.entries = {sample_entry(), sample_entry(kStored, "second.txt")};
-    spec.zip64_end = zip64;
-    spec.edit_tail = std::move(edit);
-    return build_zip(spec);
+    ArchivePlan plan;
+    plan.entries = {sample_entry(), sample_entry(kStored, "second.txt")};
+    plan.zip64_end = zip64;
+    plan.edit_tail = std::move(edit);
+    return build_zip(plan);
 }
 
 // The WinZip AES field's strength byte, wherever the field sits among the extras.
@@ -54,8 +54,8 @@ void set_aes_strength(Bytes& extra, uint8_t strength) {
     }
 }
 
-EntrySpec with_aes_strength(uint8_t strength) {
-    EntrySpec entry = aes_entry();
+EntryPlan with_aes_strength(uint8_t strength) {
+    EntryPlan entry = aes_entry();
     entry.edit_local = [strength](LocalRecord& r) { set_aes_strength(r.header.extra, strength); };
     entry.edit_central = [strength](CentralHeader& h) { set_aes_strength(h.extra, strength); };
     return entry;
@@ -63,31 +63,31 @@ EntrySpec with_aes_strength(uint8_t strength) {
 
 // Moves the entry's local record, cut after `keep` data bytes, into the archive comment, and
 // points the central header at it: the file then ends inside the entry's data.
-Bytes cut_by_end_of_file(EntrySpec entry, size_t keep) {
+Bytes cut_by_end_of_file(EntryPlan entry, size_t keep) {
     const Bytes whole = one_entry(entry);
     const size_t local_length = 30 + entry.name.size() + (whole[28] | whole[29] << 8);
-    ArchiveSpec spec;
-    spec.entries = {entry};
-    spec.comment = Bytes(whole.begin(), whole.begin() + local_length + keep);
+    ArchivePlan plan;
+    plan.entries = {entry};
+    plan.comment = Bytes(whole.begin(), whole.begin() + local_length + keep);
     const uint32_t comment_at = static_cast<uint32_t>(whole.size());
-    spec.entries[0].edit_central = [comment_at](CentralHeader& h) {
+    plan.entries[0].edit_central = [comment_at](CentralHeader& h) {
         h.local_header_offset = comment_at;
     };
-    return build_zip(spec);
+    return build_zip(plan);
 }
 
-template <typename Edit> EntrySpec edit_local(EntrySpec entry, Edit edit) {
+template <typename Edit> EntryPlan edit_local(EntryPlan entry, Edit edit) {
     entry.edit_local = [edit](LocalRecord& r) { edit(r); };
     return entry;
 }
 
-template <typename Edit> EntrySpec edit_central(EntrySpec entry, Edit edit) {
+template <typename Edit> EntryPlan edit_central(EntryPlan entry, Edit edit) {
     entry.edit_central = [edit](CentralHeader& h) { edit(h); };
     return entry;
 }
 
 // Both headers agree on a size the data does not have.
-EntrySpec both_sizes(EntrySpec entry, int64_t compressed_delta, int64_t uncompressed_delta) {
+EntryPlan both_sizes(EntryPlan entry, int64_t compressed_delta, int64_t uncompressed_delta) {
     entry.edit_local = [=](LocalRecord& r) {
         r.header.compressed_size += static_cast<uint32_t>(compressed_delta);
         r.header.uncompressed_size += static_cast<uint32_t>(uncompressed_delta);
@@ -99,16 +99,16 @@ EntrySpec both_sizes(EntrySpec entry, int64_t compressed_delta, int64_t uncompre
     return entry;
 }
 
-EntrySpec both_crc_flipped(EntrySpec entry) {
+EntryPlan both_crc_flipped(EntryPlan entry) {
     entry.edit_local = [](LocalRecord& r) { r.header.crc32 ^= 1; };
     entry.edit_central = [](CentralHeader& h) { h.crc32 ^= 1; };
     return entry;
 }
 
-Bytes two_entries(EntrySpec second) {
-    ArchiveSpec spec;
-    spec.entries = {sample_entry(), std::move(second)};
-    return build_zip(spec);
+Bytes two_entries(EntryPlan second) {
+    ArchivePlan plan;
+    plan.entries = {sample_entry(), std::move(second)};
+    return build_zip(plan);
 }
 
 } // namespace
@@ -122,10 +122,10 @@ std::vector<DefectCase> defect_catalogue() {
         {"end_record_at_offset_0", build_zip({}), Stage::archive_open, 0},
         {"end_record_beyond_search_window",
          [] {
-             ArchiveSpec spec;
-             spec.entries = {sample_entry()};
-             spec.comment = Bytes(65514, 'c');
-             return build_zip(spec);
+             ArchivePlan plan;
+             plan.entries = {sample_entry()};
+             plan.comment = Bytes(65514, 'c');
+             return build_zip(plan);
          }(),
          Stage::archive_open, 0},
         {"end_record_names_disk_1", with_tail([](Tail& t) { t.end.disk = 1; }),
@@ -180,14 +180,14 @@ std::vector<DefectCase> defect_catalogue() {
          Stage::next_entry, ARCHIVE_BAD_ZIP},
         {"aes_vendor_bytes_wrong",
          [] {
-             EntrySpec entry = aes_entry();
+             EntryPlan entry = aes_entry();
              entry.aes.vendor_id = {'A', 'X'};
              return one_entry(entry);
          }(),
          Stage::entry_info, ARCHIVE_BAD_ZIP},
         {"aes_vendor_bytes_swapped",
          [] {
-             EntrySpec entry = aes_entry();
+             EntryPlan entry = aes_entry();
              entry.aes.vendor_id = {'E', 'A'};
              return one_entry(entry);
          }(),
@@ -245,7 +245,7 @@ std::vector<DefectCase> defect_catalogue() {
          Stage::entry_read, ARCHIVE_BAD_ZIP},
         {"aes_wrong_password",
          [] {
-             EntrySpec entry = aes_entry();
+             EntryPlan entry = aes_entry();
              entry.password = ascii_password();
              return one_entry(entry);
          }(),
@@ -268,7 +268,7 @@ std::vector<DefectCase> defect_catalogue() {
         {"deflate_data_cut",
          [] {
              const auto half = static_cast<int64_t>(raw_deflate(sample_entry().content).size() / 2);
-             EntrySpec entry = both_sizes(sample_entry(), -half, 0);
+             EntryPlan entry = both_sizes(sample_entry(), -half, 0);
              auto sizes = entry.edit_local;
              entry.edit_local = [sizes, half](LocalRecord& r) {
                  sizes(r);
@@ -282,7 +282,7 @@ std::vector<DefectCase> defect_catalogue() {
          Stage::entry_read, Z_DATA_ERROR},
         {"zip64_sizes_all_ones",
          [] {
-             EntrySpec entry = sample_entry(kStored);
+             EntryPlan entry = sample_entry(kStored);
              entry.zip64.local_sizes = true;
              entry.edit_central = [](CentralHeader& h) {
                  h.compressed_size = h.uncompressed_size = 0xFFFFFFFF;
@@ -303,7 +303,7 @@ std::vector<DefectCase> defect_catalogue() {
          ARCHIVE_CRC_ERROR},
         {"traditional_wrong_password",
          [] {
-             EntrySpec entry = traditional_entry();
+             EntryPlan entry = traditional_entry();
              entry.password = ascii_password();
              return one_entry(entry);
          }(),

@@ -7,6 +7,7 @@
 #include "app/tarnwick_window.h"
 #include "browse/file_tree_ctrl.h"
 #include "listing_archive_writer.h"
+#include "tests/support/choose_file.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>
@@ -26,24 +27,6 @@ namespace {
 class BenchApp : public wxApp {
 public:
     bool OnInit() override { return true; }
-};
-
-class ChooseFile : public wxExpectModalBase<wxFileDialog, ChooseFile> {
-public:
-    explicit ChooseFile(const wxString& path) : m_path(path) {}
-
-protected:
-    int OnInvoked(wxFileDialog* dialog) const override {
-        dialog->SetPath(m_path);
-        for (int turn = 0; turn < 100 && dialog->GetPath() != m_path; ++turn) {
-            wxYield();
-            wxMilliSleep(10);
-        }
-        return wxID_OK;
-    }
-
-private:
-    wxString m_path;
 };
 
 std::string BenchArchive(const char* name, ListingShape shape, uint32_t count) {

@@ -5,6 +5,7 @@
 #include "app/tarnwick_window.h"
 #include "browse/file_tree_ctrl.h"
 #include "python_zip.h"
+#include "tests/support/choose_file.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -18,24 +19,6 @@
 #include <string>
 
 namespace {
-
-class ChooseFile : public wxExpectModalBase<wxFileDialog, ChooseFile> {
-public:
-    explicit ChooseFile(const wxString& path) : m_path(path) {}
-
-protected:
-    int OnInvoked(wxFileDialog* dialog) const override {
-        dialog->SetPath(m_path);
-        for (int turn = 0; turn < 100 && dialog->GetPath() != m_path; ++turn) {
-            wxYield();
-            wxMilliSleep(10);
-        }
-        return wxID_OK;
-    }
-
-private:
-    wxString m_path;
-};
 
 void LetTheWindowDraw() {
     for (int turn = 0; turn < 20; ++turn) {

@@ -5,6 +5,7 @@
 #include "app/tarnwick_window.h"
 #include "browse/file_tree_ctrl.h"
 #include "python_zip.h"
+#include "tests/support/choose_file.h"
 
 #include <gtest/gtest.h>
 #include <wx/accel.h>
@@ -29,16 +30,16 @@
 
 namespace {
 
-// Checks the Open dialog as it is shown, then picks a file or cancels. GTK's dialog reports a
-// path set on it only after the event loop has had a turn.
-class ChooseFile : public wxExpectModalBase<wxFileDialog, ChooseFile> {
+// Checks the Open dialog as it is shown, then picks a file or cancels.
+class CheckedChooseFile : public wxExpectModalBase<wxFileDialog, CheckedChooseFile> {
 public:
-    ChooseFile(const wxString& path, int answer = wxID_OK) : m_path(path), m_answer(answer) {}
+    CheckedChooseFile(const wxString& path, int answer = wxID_OK)
+        : m_path(path), m_answer(answer) {}
 
     // The file goes away once chosen, as a typed name of a missing file would be: GTK's dialog
     // accepts only existing files from SetPath.
-    ChooseFile Vanishing() const {
-        ChooseFile copy(*this);
+    CheckedChooseFile Vanishing() const {
+        CheckedChooseFile copy(*this);
         copy.m_vanishing = true;
         return copy;
     }
@@ -51,11 +52,7 @@ protected:
                                               wxFD_MULTIPLE | wxFD_OVERWRITE_PROMPT),
                   wxFD_OPEN);
         EXPECT_EQ(dialog->GetParent(), wxTheApp->GetTopWindow());
-        dialog->SetPath(m_path);
-        for (int turn = 0; turn < 100 && dialog->GetPath() != m_path; ++turn) {
-            wxYield();
-            wxMilliSleep(10);
-        }
+        SetFileDialogPath(dialog, m_path);
         if (m_vanishing) {
             wxRemoveFile(m_path);
         }
@@ -336,7 +333,7 @@ TEST_F(MainWindow, OpenThroughMenuAndToolListsTheArchive) {
     const std::string path = SampleArchive();
     for (const int id : {ID_OPEN, ID_TOOL_OPEN}) {
         Tree().DeleteRoot();
-        wxTEST_DIALOG(SendCommand(m_window, id), ChooseFile(path));
+        wxTEST_DIALOG(SendCommand(m_window, id), CheckedChooseFile(path));
         EXPECT_EQ(m_window->GetArchivePath(), path) << id;
         EXPECT_EQ(DumpTree(Tree()), kSampleRows) << id;
         EXPECT_FALSE(Tree().IsFrozen());
@@ -349,9 +346,9 @@ TEST_F(MainWindow, OpenThroughMenuAndToolListsTheArchive) {
 
 TEST_F(MainWindow, CancelLeavesTreeAndPathAsTheyWere) {
     const std::string path = SampleArchive();
-    wxTEST_DIALOG(SendCommand(m_window, ID_OPEN), ChooseFile(path));
+    wxTEST_DIALOG(SendCommand(m_window, ID_OPEN), CheckedChooseFile(path));
     const std::string other = WriteArchive("other", {"z:1"});
-    wxTEST_DIALOG(SendCommand(m_window, ID_TOOL_OPEN), ChooseFile(other, wxID_CANCEL));
+    wxTEST_DIALOG(SendCommand(m_window, ID_TOOL_OPEN), CheckedChooseFile(other, wxID_CANCEL));
     EXPECT_EQ(m_window->GetArchivePath(), path);
     EXPECT_EQ(DumpTree(Tree()), kSampleRows);
 }
@@ -362,9 +359,10 @@ TEST_F(MainWindow, ArchivesThatCannotBeOpenedLeaveAnEmptyTree) {
     const std::string missing = WriteArchive("vanishing", {"a:1"});
     const std::string sample = SampleArchive();
     for (const std::string& path : {notZip, missing}) {
-        wxTEST_DIALOG(SendCommand(m_window, ID_OPEN), ChooseFile(sample));
+        wxTEST_DIALOG(SendCommand(m_window, ID_OPEN), CheckedChooseFile(sample));
         bool frozen = true;
-        const ChooseFile choice = path == missing ? ChooseFile(path).Vanishing() : ChooseFile(path);
+        const CheckedChooseFile choice =
+            path == missing ? CheckedChooseFile(path).Vanishing() : CheckedChooseFile(path);
         wxTEST_DIALOG(SendCommand(m_window, ID_OPEN), choice,
                       ExpectError("Failed to open the Zip archive", &frozen));
         EXPECT_FALSE(frozen) << path;
@@ -379,7 +377,7 @@ TEST_F(MainWindow, ReadFailureShowsOneMessageOverTheFrozenTreeAndKeepsEarlierEnt
         WriteArchive("broken-third", {"b.txt:1", "a/x:2", "c.txt:3", "d.txt:4"}, 2);
     bool frozen = false;
     std::string rowsBehind;
-    wxTEST_DIALOG(SendCommand(m_window, ID_OPEN), ChooseFile(path),
+    wxTEST_DIALOG(SendCommand(m_window, ID_OPEN), CheckedChooseFile(path),
                   ExpectError("Failed to read the Zip archive", &frozen, &rowsBehind));
     EXPECT_TRUE(frozen);
     // Not ordered yet: the ordering comes after the message.
@@ -390,7 +388,7 @@ TEST_F(MainWindow, ReadFailureShowsOneMessageOverTheFrozenTreeAndKeepsEarlierEnt
 
 TEST_F(MainWindow, AboutDoesNothing) {
     const std::string path = SampleArchive();
-    wxTEST_DIALOG(SendCommand(m_window, ID_OPEN), ChooseFile(path));
+    wxTEST_DIALOG(SendCommand(m_window, ID_OPEN), CheckedChooseFile(path));
     DialogCounter dialogs;
     SendCommand(m_window, ID_ABOUT);
     wxYield();
@@ -401,7 +399,7 @@ TEST_F(MainWindow, AboutDoesNothing) {
 }
 
 TEST_F(MainWindow, QuitClosesTheWindowWithoutAsking) {
-    wxTEST_DIALOG(SendCommand(m_window, ID_OPEN), ChooseFile(SampleArchive()));
+    wxTEST_DIALOG(SendCommand(m_window, ID_OPEN), CheckedChooseFile(SampleArchive()));
     DialogCounter dialogs;
     SendCommand(m_window, ID_QUIT);
     EXPECT_EQ(dialogs.shown, 0);

@@ -9,6 +9,7 @@
 #include "support/disk_state.h"
 #include "support/key_file.h"
 #include "support/temp_dir.h"
+#include "tests/support/choose_file.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -55,26 +56,6 @@ ExpectMessage Error(const wxString& message) {
 ExpectMessage Question(const wxString& message, int answer) {
     return ExpectMessage(message, "Question", wxYES_NO | wxICON_QUESTION, answer);
 }
-
-// Picks a file in the Open dialog. GTK's dialog reports a path set on it only after the event
-// loop has had a turn.
-class ChooseFile : public wxExpectModalBase<wxFileDialog, ChooseFile> {
-public:
-    explicit ChooseFile(const wxString& path) : m_path(path) {}
-
-protected:
-    int OnInvoked(wxFileDialog* dialog) const override {
-        dialog->SetPath(m_path);
-        for (int turn = 0; turn < 100 && dialog->GetPath() != m_path; ++turn) {
-            wxYield();
-            wxMilliSleep(10);
-        }
-        return wxID_OK;
-    }
-
-private:
-    wxString m_path;
-};
 
 // The directory chooser, closed without a choice after a directory was typed into it.
 class CancelChooser : public wxExpectModalBase<wxDirDialog, CancelChooser> {

@@ -37,8 +37,8 @@ public:
     int CollectSelection();
     wxString GetItemPath(const wxTreeItemId& item);
     bool MatchesSelection(const wxString& entryPath);
+    // The extraction pass (extract/extraction_pass.h, where each entry is written).
     void ExtractSelection(const wxString& targetDirectory);
-    bool ExtractEntry(const wxString& targetPath);
 
     // Read access for tests and for the commands implemented outside app/.
     wxFileTreeCtrl* GetTree() const { return m_tree; }

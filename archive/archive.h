@@ -101,6 +101,10 @@ struct archive_io_table {
     int (*seek32)(void* user, void* stream, uint32_t offset, int origin);
 };
 
+// C linkage: the library can be called from C, and a test can put a wrapper around any of its
+// functions at link time.
+extern "C" {
+
 // Fills `table` with the default table on the C runtime's stdio (64-bit slots only).
 void archive_fill_default_io(archive_io_table* table);
 
@@ -149,5 +153,7 @@ int archive_read_entry(archive_handle* archive, void* buffer, uint32_t length);
 // Closes the open entry: ARCHIVE_CRC_ERROR when an entry read to its end has a CRC-32 that
 // differs, or when a WinZip AES entry's authentication code differs.
 int archive_close_entry(archive_handle* archive);
+
+} // extern "C"
 
 #endif

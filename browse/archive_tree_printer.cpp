@@ -7,22 +7,6 @@
 #include <utility>
 #include <vector>
 
-namespace {
-
-void AppendUtf8FromLatin1(std::string& row, std::string_view text) {
-    for (const char c : text) {
-        const auto code = static_cast<unsigned char>(c);
-        if (code < 0x80) {
-            row += c;
-        } else {
-            row += static_cast<char>(0xC0 | (code >> 6));
-            row += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-}
-
-} // namespace
-
 bool PrintArchiveTree(const ArchiveTree& tree, std::FILE* out) {
     std::string row;
     // (node, depth), next to visit on top; siblings pushed in reverse so they come out in order.
@@ -32,7 +16,7 @@ bool PrintArchiveTree(const ArchiveTree& tree, std::FILE* out) {
         const auto [node, depth] = pending.back();
         pending.pop_back();
         row.assign(2 * depth, ' ');
-        AppendUtf8FromLatin1(row, tree.Text(node));
+        row += tree.Text(node);
         if (tree.IsLastNode(node)) {
             const uint64_t compressed = tree.CompressedSize(node);
             const uint64_t uncompressed = tree.UncompressedSize(node);

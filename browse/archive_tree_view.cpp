@@ -20,7 +20,7 @@ void AppendArchiveTree(const ArchiveTree& tree, wxFileTreeCtrl& control) {
         for (TreeNodeId node = tree.FirstChild(parentNode); node != kNoTreeNode;
              node = tree.NextSibling(node)) {
             const bool lastNode = tree.IsLastNode(node);
-            const wxTreeItemId item = control.AppendItem(parentItem, TextFromBytes(tree.Text(node)),
+            const wxTreeItemId item = control.AppendItem(parentItem, TextFromUtf8(tree.Text(node)),
                                                          lastNode ? kFileImage : kFolderImage);
             if (lastNode) {
                 control.SetItemText(item, 1, FormatSize(tree.CompressedSize(node)));

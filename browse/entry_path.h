@@ -1,11 +1,17 @@
-// Entry names as the tree and the extraction see them. An entry path is kept as bytes: the name
-// decoded as ISO-8859-1 maps every byte to the character of the same code, so the bytes are the
-// characters, and byte order is character order.
+// Entry names as the tree, the selection and the extraction see them: one decoding serves all.
+//
+// An entry path is UTF-8 text. A name that its writer marks as UTF-8 (general purpose flag bit 11,
+// as 7-Zip, bsdtar and Windows set for every non-ASCII name), or that carries an Info-ZIP Unicode
+// Path field (0x7075, version 1) whose CRC-32 matches the stored name, is decoded as UTF-8; every
+// other name, and a marked name that is not valid UTF-8, as ISO-8859-1 (each byte the character
+// of the same code). UTF-8 orders by code point when compared byte by byte, so tree texts order
+// by character code as bytes.
 #ifndef ORVANE_BROWSE_ENTRY_PATH_H
 #define ORVANE_BROWSE_ENTRY_PATH_H
 
 #include <wx/string.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,11 +19,21 @@
 // The first separator of the native path format ('/' here, '\\' on Windows).
 char NativePathSeparator();
 
-// A stored name up to its first NUL, with every '/' replaced by the native separator.
-std::string EntryPathBytes(const char* name);
+// Holds any extra field (its length is a 16-bit value) for the decoding below.
+constexpr uint32_t kExtraFieldBufferSize = 65535;
 
-// A stored name whose last '/' is its last byte names a folder and lists nothing.
-bool IsFolderEntryName(const char* name);
+struct EntryName {
+    // The decoded name up to its first NUL, every '/' replaced by the native separator.
+    std::string path;
+    // The decoded name ends in '/': a folder entry, which lists and extracts nothing.
+    bool isFolder = false;
+};
+
+// `storedName` is the whole stored name (all its name-length bytes, NUL bytes included, as the
+// Unicode Path field's CRC-32 covers them), `extra` the central extra field. `name` keeps its
+// capacity from call to call.
+void DecodeEntryName(std::string_view storedName, uint32_t flags, std::string_view extra,
+                     EntryName& name);
 
 // The components of an entry path, split as wxStringTokenizer with wxTOKEN_DEFAULT splits at a
 // non-space delimiter: empty components kept, trailing empty ones dropped, a path made only of
@@ -25,7 +41,7 @@ bool IsFolderEntryName(const char* name);
 // one serves a whole listing.
 void SplitEntryPath(std::string_view entryPath, std::vector<std::string_view>& components);
 
-// The text that a tree row shows for a component.
-wxString TextFromBytes(std::string_view bytes);
+// The text that a tree row shows for a component (UTF-8 bytes).
+wxString TextFromUtf8(std::string_view bytes);
 
 #endif

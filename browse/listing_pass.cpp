@@ -31,17 +31,22 @@ void ListArchiveEntries(archive_handle* archive, ArchiveTree& tree,
     // Zero throughout before every entry, so a name is terminated whatever the reader writes;
     // only the bytes that the last name used need clearing again.
     std::vector<char> name(kNameBufferSize, 0);
+    std::vector<char> extra(kExtraFieldBufferSize);
+    EntryName decoded;
     for (uint64_t i = 0; i < global.entry_count; ++i) {
         archive_entry_info info{};
         const int result = archive_get_entry_info(archive, &info, name.data(), kNameBufferSize,
-                                                  nullptr, 0, nullptr, 0);
+                                                  extra.data(), kExtraFieldBufferSize, nullptr, 0);
         if (result != ARCHIVE_OK) {
             reporter.ReportListingFailure(kReadFailureMessage);
             return;
         }
         name.back() = '\0';
-        if (!IsFolderEntryName(name.data())) {
-            tree.InsertEntryPath(EntryPathBytes(name.data()), info);
+        const size_t storedLength = std::min<size_t>(info.name_length, kNameBufferSize - 1);
+        DecodeEntryName(std::string_view(name.data(), storedLength), info.flags,
+                        std::string_view(extra.data(), info.extra_length), decoded);
+        if (!decoded.isFolder) {
+            tree.InsertEntryPath(decoded.path, info);
         }
         const size_t used = std::max<size_t>(std::strlen(name.data()), info.name_length) + 1;
         std::memset(name.data(), 0, std::min<size_t>(used, name.size()));

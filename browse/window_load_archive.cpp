@@ -40,7 +40,7 @@ private:
 void TarnwickWindow::LoadArchive() {
     // Emptied before the open, so an archive that cannot be opened leaves an empty tree.
     m_tree->DeleteRoot();
-    m_tree->AddRoot(TextFromBytes(ArchiveTree::kRootText));
+    m_tree->AddRoot(TextFromUtf8(ArchiveTree::kRootText));
     m_archive = archive_open(m_archivePath.utf8_str());
     if (m_archive == nullptr) {
         ShowMessageBox("Failed to open the Zip archive", "Error", kErrorStyle);

@@ -2,11 +2,9 @@
 
 #include "archive/archive.h"
 #include "archive/crypto/password_provider.h"
-#include "extract/entry_path.h"
-
-#include <wx/file.h>
-#include <wx/filefn.h>
-#include <wx/filename.h>
+#include "browse/pass_progress.h"
+#include "extract/target_directory.h"
+#include "extract/target_path.h"
 
 namespace {
 
@@ -33,50 +31,84 @@ private:
     bool m_held;
 };
 
-// Decrypts and copies the entry into `output`. True only when every byte was written and the
+struct CopyResult {
+    EntryOutcome outcome;
+    ExtractionFailure failure;
+};
+
+CopyResult Failed(FailureStage stage, int code = 0) {
+    return {EntryOutcome::failed, {stage, code}};
+}
+
+// Decrypts and copies the entry into `output`. Written only when every byte was written and the
 // entry passed its integrity check at the end.
-bool CopyEntryData(archive_handle* archive, wxFile& output) {
+CopyResult CopyEntryData(archive_handle* archive, OutputFile& output, ProgressMeter& progress) {
     const PasswordLease password;
     if (!password.IsHeld())
-        return false;
-    if (archive_open_entry(archive, password.Bytes(), password.Length()) != ARCHIVE_OK)
-        return false;
-    char buffer[kCopyBufferSize];
+        return Failed(FailureStage::password);
+    const int opened = archive_open_entry(archive, password.Bytes(), password.Length());
+    if (opened != ARCHIVE_OK)
+        return Failed(FailureStage::openEntry, opened);
+    unsigned char buffer[kCopyBufferSize];
     for (;;) {
         const int count = archive_read_entry(archive, buffer, sizeof buffer);
-        if (count == 0)
-            return archive_close_entry(archive) >= 0;
-        if (count < 0 || output.Write(buffer, count) < static_cast<size_t>(count)) {
+        if (count == 0) {
+            const int checked = archive_close_entry(archive);
+            if (checked < 0)
+                return Failed(FailureStage::checkEntry, checked);
+            return {EntryOutcome::written, {}};
+        }
+        if (count < 0) {
             archive_close_entry(archive);
-            return false;
+            return Failed(FailureStage::readEntry, count);
+        }
+        if (!output.Write(buffer, static_cast<size_t>(count))) {
+            archive_close_entry(archive);
+            return Failed(FailureStage::writeFile);
+        }
+        if (!progress.AddBytes(static_cast<uint64_t>(count))) {
+            archive_close_entry(archive);
+            return {EntryOutcome::cancelled, {}};
         }
     }
 }
 
 } // namespace
 
-bool ExtractCurrentEntry(archive_handle* archive, const wxString& targetPath,
-                         ExtractionPrompter& prompter) {
-    if (wxFileExists(targetPath) &&
-        !prompter.AskOverwrite("File '" + targetPath + "' already exists. Overwrite?"))
-        return true;
+EntryOutcome ExtractEntry(archive_handle* archive, TargetDirectory& target,
+                          const EntryToWrite& entry, ExtractionPrompter& prompter,
+                          ProgressMeter& progress) {
+    const PlaceKind place = target.Inspect(entry.path);
+    // A link counts as an existing file: answering Yes replaces the link, never its target.
+    const bool occupied = place == PlaceKind::file || place == PlaceKind::link;
+    if (occupied &&
+        !prompter.AskOverwrite("File '" + entry.targetPath + "' already exists. Overwrite?"))
+        return EntryOutcome::kept;
 
-    const wxString parent = ParentDirectoryOf(targetPath);
-    if (!parent.empty() && !wxFileName::Mkdir(parent, wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL)) {
-        prompter.ShowError("Failed to create directory '" + parent + "'!");
-        return false;
+    if (!target.MakeParents(entry.path)) {
+        prompter.ShowError("Failed to create directory '" + ParentDirectoryOf(entry.targetPath) +
+                               "'!",
+                           {FailureStage::createDirectory});
+        return EntryOutcome::failed;
     }
 
-    wxFile output;
-    if (!output.Open(targetPath, wxFile::write, wxS_DEFAULT)) {
-        prompter.ShowError("Failed to open file '" + targetPath);
-        return false;
+    OutputFile output;
+    if (!target.OpenOutput(entry.path, occupied, output)) {
+        prompter.ShowError("Failed to open file '" + entry.targetPath, {FailureStage::openFile});
+        return EntryOutcome::failed;
     }
-    const bool extracted = CopyEntryData(archive, output);
-    output.Close();
-    // A failed integrity check at the end is reported like any other failure: the file on
-    // disk is then damaged or forged, and the user must not take it for a good copy.
-    if (!extracted)
-        prompter.ShowError("Failed to extract file '" + targetPath);
-    return extracted;
+    CopyResult result = CopyEntryData(archive, output, progress);
+    if (result.outcome == EntryOutcome::cancelled) {
+        output.Discard();
+        return EntryOutcome::cancelled;
+    }
+    if (result.outcome == EntryOutcome::written && !output.Commit())
+        result = Failed(FailureStage::finishFile);
+    if (result.outcome == EntryOutcome::failed) {
+        output.Fail();
+        // A failed integrity check is reported like any other failure: a file left on disk is
+        // then damaged or forged, and the user must not take it for a good copy.
+        prompter.ShowError("Failed to extract file '" + entry.targetPath, result.failure);
+    }
+    return result.outcome;
 }

@@ -1,11 +1,12 @@
 #include "extract/extraction_pass.h"
 
 #include "archive/archive.h"
+#include "browse/entry_path.h"
+#include "browse/pass_progress.h"
 #include "extract/entry_extraction.h"
-#include "extract/entry_path.h"
+#include "extract/target_path.h"
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace {
@@ -15,53 +16,155 @@ constexpr uint32_t kNameBufferSize = 65536;
 
 const char* const kReadFailed = "Failed to read the Zip archive";
 
+// The current entry's info and decoded name, with buffers that serve the whole walk.
+class EntryNameReader {
+public:
+    EntryNameReader() : m_name(kNameBufferSize, '\0'), m_extra(kExtraFieldBufferSize) {}
+
+    int Read(archive_handle* archive) {
+        // Only the bytes the last entry's name took are cleared again: the buffer is all zeros
+        // before every entry without clearing 64 KiB each time.
+        std::fill_n(m_name.begin(), m_usedBytes, '\0');
+        info = archive_entry_info{};
+        const int result =
+            archive_get_entry_info(archive, &info, m_name.data(), kNameBufferSize, m_extra.data(),
+                                   kExtraFieldBufferSize, nullptr, 0);
+        m_usedBytes = std::min<size_t>(size_t(info.name_length) + 1, kNameBufferSize);
+        if (result == ARCHIVE_OK) {
+            DecodeEntryName(std::string_view(m_name.data(), m_usedBytes - 1), info.flags,
+                            std::string_view(m_extra.data(), info.extra_length), name);
+        }
+        return result;
+    }
+
+    archive_entry_info info{};
+    EntryName name;
+
+private:
+    std::vector<char> m_name;
+    std::vector<char> m_extra;
+    size_t m_usedBytes = 0;
+};
+
 } // namespace
 
-ExtractionPass::ExtractionPass(const SelectionSet& selection, ExtractionPrompter& prompter)
-    : m_selection(selection), m_prompter(prompter) {}
+ExtractionTarget TargetFromChosenPath(const wxString& path) {
+#ifdef _WIN32
+    return {path.ToStdWstring(), path};
+#else
+    // The toolkit's own file name conversion, the one it used to name the directory in the
+    // first place.
+    const wxCharBuffer native = path.fn_str();
+    return {NativePath(native.data() != nullptr ? native.data() : ""), path};
+#endif
+}
 
-void ExtractionPass::Run(const wxString& archivePath, const wxString& targetDirectory,
-                         archive_handle*& archive) {
-    archive = archive_open(archivePath.utf8_str());
+ExtractionPass::ExtractionPass(const SelectionSet& selection, ExtractionPrompter& prompter,
+                               PassProgress* progress, bool keepGoing)
+    : m_selection(selection), m_prompter(prompter), m_progress(progress), m_keepGoing(keepGoing) {}
+
+ExtractionSummary ExtractionPass::Run(const char* archivePath, const ExtractionTarget& target,
+                                      archive_handle*& archive) {
+    ExtractionSummary summary;
+    archive = archive_open(archivePath);
     if (archive == nullptr) {
-        m_prompter.ShowError("Failed to open the Zip archive");
-        return;
+        m_prompter.ShowError("Failed to open the Zip archive", {FailureStage::openArchive});
+        return summary;
     }
-    archive_global_info global{};
-    if (archive_get_global_info(archive, &global) != ARCHIVE_OK)
-        m_prompter.ShowError(kReadFailed);
-    else if (global.entry_count > 0)
-        ExtractEntries(archive, global.entry_count, targetDirectory);
+    // Opened once, before anything is written: every write goes below this very directory,
+    // whatever becomes of its path during the pass.
+    TargetDirectory directory;
+    if (directory.Open(target.path) == TargetDirectory::Opening::refused) {
+        m_prompter.ShowError("Failed to create directory '" + target.shown + "'!",
+                             {FailureStage::createDirectory});
+    } else {
+        archive_global_info global{};
+        const int result = archive_get_global_info(archive, &global);
+        if (result != ARCHIVE_OK)
+            m_prompter.ShowError(kReadFailed, {FailureStage::readArchive, result});
+        else if (global.entry_count > 0)
+            ExtractEntries(archive, global.entry_count, directory, target.shown, summary);
+    }
     archive_close(archive);
     archive = nullptr;
+    return summary;
+}
+
+ExtractionPass::SelectionTotals ExtractionPass::CountSelected(archive_handle* archive,
+                                                              uint64_t entryCount) {
+    EntryNameReader entry;
+    SelectionTotals totals;
+    for (uint64_t i = 0; i < entryCount; ++i) {
+        if (entry.Read(archive) != ARCHIVE_OK)
+            break;
+        if (IsWritten(entry.name)) {
+            ++totals.entries;
+            totals.bytes += entry.info.uncompressed_size;
+        }
+        if (i + 1 < entryCount && archive_next_entry(archive) != ARCHIVE_OK)
+            break;
+    }
+    // Back to the first entry for the walk itself; should that fail, the walk reports it.
+    archive_first_entry(archive);
+    return totals;
+}
+
+bool ExtractionPass::IsWritten(const EntryName& name) const {
+    return !name.isFolder && m_selection.Matches(name.path) && !HasParentComponent(name.path);
 }
 
 void ExtractionPass::ExtractEntries(archive_handle* archive, uint64_t entryCount,
-                                    const wxString& targetDirectory) {
-    std::vector<char> name(kNameBufferSize, '\0');
-    // Only the bytes the last entry's name took are cleared again: the buffer is all zeros
-    // before every entry without clearing 64 KiB each time.
-    size_t usedBytes = 0;
+                                    TargetDirectory& directory, const wxString& shownDirectory,
+                                    ExtractionSummary& summary) {
+    ProgressMeter progress(m_progress);
+    if (progress.Active()) {
+        const SelectionTotals totals = CountSelected(archive, entryCount);
+        progress.SetTotals(totals.entries, totals.bytes);
+    }
+    EntryNameReader entry;
     for (uint64_t i = 0; i < entryCount; ++i) {
-        std::fill_n(name.begin(), usedBytes, '\0');
-        archive_entry_info info{};
-        const int infoResult = archive_get_entry_info(archive, &info, name.data(), kNameBufferSize,
-                                                      nullptr, 0, nullptr, 0);
-        usedBytes = std::min<size_t>(size_t(info.name_length) + 1, kNameBufferSize);
-        if (infoResult != ARCHIVE_OK) {
-            m_prompter.ShowError(kReadFailed);
-            return;
+        const int result = entry.Read(archive);
+        if (result != ARCHIVE_OK) {
+            m_prompter.ShowError(kReadFailed, {FailureStage::readArchive, result});
+            break;
         }
-        if (!IsDirectoryEntryName(name.data())) {
-            const wxString entryPath = EntryPathFromName(name.data());
-            if (m_selection.Matches(entryPath) && !HasParentComponent(entryPath) &&
-                !ExtractCurrentEntry(archive, TargetPathFor(targetDirectory, entryPath),
-                                     m_prompter))
+        if (IsWritten(entry.name)) {
+            const std::string& path = entry.name.path;
+            if (!progress.StartEntry(path)) {
+                summary.cancelled = true;
                 return;
+            }
+            const EntryToWrite target{path, TargetPathFor(shownDirectory, TextFromUtf8(path))};
+            switch (ExtractEntry(archive, directory, target, m_prompter, progress)) {
+            case EntryOutcome::written:
+                ++summary.written;
+                break;
+            case EntryOutcome::kept:
+                ++summary.kept;
+                // Counted as done, so the totals are reached when the pass is.
+                progress.AddBytes(entry.info.uncompressed_size);
+                break;
+            case EntryOutcome::failed:
+                ++summary.failed;
+                break;
+            case EntryOutcome::cancelled:
+                summary.cancelled = true;
+                return;
+            }
+            if (summary.failed > 0 && !m_keepGoing)
+                break;
+            if (!progress.FinishEntry()) {
+                summary.cancelled = true;
+                return;
+            }
         }
-        if (i + 1 < entryCount && archive_next_entry(archive) != ARCHIVE_OK) {
-            m_prompter.ShowError(kReadFailed);
-            return;
+        if (i + 1 < entryCount) {
+            const int moved = archive_next_entry(archive);
+            if (moved != ARCHIVE_OK) {
+                m_prompter.ShowError(kReadFailed, {FailureStage::readArchive, moved});
+                break;
+            }
         }
     }
+    progress.Finish();
 }

@@ -1,31 +1,69 @@
 // One extraction pass: every entry of the archive in archive order, each selected file entry
-// written below the target directory; the first failure ends the pass.
+// written below the target directory; the first failure ends the pass (unless the pass is asked
+// to go on past failures).
 #ifndef ORVANE_EXTRACT_EXTRACTION_PASS_H
 #define ORVANE_EXTRACT_EXTRACTION_PASS_H
 
 #include "extract/extraction_prompter.h"
 #include "extract/selection_set.h"
+#include "extract/target_directory.h"
 
 #include <wx/string.h>
 
+#include <cstdint>
+
+struct EntryName;
 struct archive_handle;
+class PassProgress;
+
+// The chosen directory: as the file system names it, and as messages show it.
+struct ExtractionTarget {
+    NativePath path;
+    wxString shown;
+};
+
+// A directory path that the toolkit gave (a chooser's answer), in both forms.
+ExtractionTarget TargetFromChosenPath(const wxString& path);
+
+struct ExtractionSummary {
+    uint64_t written = 0;
+    uint64_t kept = 0; // the user declined to overwrite
+    uint64_t failed = 0;
+    bool cancelled = false;
+};
 
 class ExtractionPass {
 public:
-    ExtractionPass(const SelectionSet& selection, ExtractionPrompter& prompter);
+    // `progress` may be null. With `keepGoing` a failed entry is reported and the pass goes on
+    // with the next one; a failure to read the archive itself still ends it.
+    ExtractionPass(const SelectionSet& selection, ExtractionPrompter& prompter,
+                   PassProgress* progress = nullptr, bool keepGoing = false);
 
     // Opens the archive at `archivePath` for the pass. `archive` holds the open handle while
     // the pass runs and is null again when it returns. Every outcome goes to the prompter.
-    void Run(const wxString& archivePath, const wxString& targetDirectory,
-             archive_handle*& archive);
+    ExtractionSummary Run(const char* archivePath, const ExtractionTarget& target,
+                          archive_handle*& archive);
 
 private:
+    struct SelectionTotals {
+        uint64_t entries = 0;
+        uint64_t bytes = 0;
+    };
+
     // The walk over the entries, up to the end or the first failure.
-    void ExtractEntries(archive_handle* archive, uint64_t entryCount,
-                        const wxString& targetDirectory);
+    void ExtractEntries(archive_handle* archive, uint64_t entryCount, TargetDirectory& directory,
+                        const wxString& shownDirectory, ExtractionSummary& summary);
+    // The entries and bytes that the walk will write, for the progress totals: a walk over the
+    // central directory, which costs far less than the extraction. Leaves the first entry
+    // current.
+    SelectionTotals CountSelected(archive_handle* archive, uint64_t entryCount);
+    // Selected, not a folder entry, and with no ".." component.
+    bool IsWritten(const EntryName& name) const;
 
     const SelectionSet& m_selection;
     ExtractionPrompter& m_prompter;
+    PassProgress* m_progress;
+    bool m_keepGoing;
 };
 
 #endif

@@ -4,12 +4,31 @@
 
 #include <wx/string.h>
 
+// Where a pass failed, for front ends that say more than the window's message does.
+enum class FailureStage {
+    openArchive,     // the archive cannot be opened
+    readArchive,     // global info, an entry's info or the next entry cannot be read
+    createDirectory, // the target directory or a directory on an entry's path
+    openFile,        // the output file (or what stands at its place)
+    password,        // no archive password
+    openEntry,       // the reader refuses the entry (wrong AES password, damage, method)
+    readEntry,       // the entry's data cannot be read or decompressed
+    writeFile,       // the output file cannot be written (disk full)
+    checkEntry,      // the entry failed its CRC-32 or authentication check
+    finishFile,      // the finished file cannot be flushed or put in place
+};
+
+struct ExtractionFailure {
+    FailureStage stage;
+    int code = 0; // the reader's result where the stage has one
+};
+
 class ExtractionPrompter {
 public:
     virtual ~ExtractionPrompter() = default;
     // A yes/no question; true only for Yes.
     virtual bool AskOverwrite(const wxString& message) = 0;
-    virtual void ShowError(const wxString& message) = 0;
+    virtual void ShowError(const wxString& message, const ExtractionFailure& failure) = 0;
 };
 
 #endif

@@ -3,6 +3,8 @@
 #ifndef ORVANE_EXTRACT_SELECTION_COLLECTION_H
 #define ORVANE_EXTRACT_SELECTION_COLLECTION_H
 
+#include "extract/selectable_tree.h"
+
 #include <wx/arrstr.h>
 #include <wx/string.h>
 
@@ -13,9 +15,21 @@ struct SelectedItem {
     bool isFolder; // the item has children in the tree
 };
 
-// `items` in the tree's selection order. Returns their count. With no items both lists keep
-// their contents; otherwise they are rebuilt: every folder path in order, and the file paths in
-// order less those that a selected folder covers (nested folders are all kept).
+// The item's text preceded by its ancestors' texts, outermost first, the root excluded, joined by
+// the native separator; empty for the root and for no item. Linear in the path's length.
+wxString SelectionPathOf(const SelectableTree& tree, SelectableTree::Item item);
+
+// The selected items (`selected` in tree order: an item before its descendants) as paths, less
+// every item that lies below a selected folder item: such a folder adds nothing to the folder
+// list and such a file would be pruned from the file list, so their paths are never built. A
+// deep tree with everything selected costs time linear in its size, not in its depth squared.
+std::vector<SelectedItem> SelectedItemsOf(const SelectableTree& tree,
+                                          const std::vector<SelectableTree::Item>& selected);
+
+// `items` in the tree's selection order. With no items both lists keep their contents;
+// otherwise they are rebuilt: the folder paths in order less those that another selected folder
+// covers (it adds nothing: the pass visits every entry once), and the file paths in order less
+// those that a selected folder covers. Returns the number of items.
 int CollectSelectionPaths(const std::vector<SelectedItem>& items, wxArrayString& folderPaths,
                           wxArrayString& filePaths);
 

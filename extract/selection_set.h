@@ -1,6 +1,7 @@
 // The selection test: whether an entry path is covered by a selected folder or equals a selected
 // file. Answers are those of a scan over both lists, at a cost that does not grow with the size
-// of the selection: each folder prefix of the entry path is looked up once in a hash set.
+// of the selection: each folder prefix of the entry path is looked up once in a hash set. Paths
+// are compared as UTF-8, the entry paths' own form, so the pass converts nothing per entry.
 #ifndef ORVANE_EXTRACT_SELECTION_SET_H
 #define ORVANE_EXTRACT_SELECTION_SET_H
 
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 class SelectionSet {
 public:
@@ -19,14 +21,14 @@ public:
     SelectionSet& operator=(const SelectionSet&) = delete;
 
     // True when the path begins with a selected folder path followed by a separator.
-    bool IsCoveredByFolder(const wxString& path) const;
+    bool IsCoveredByFolder(std::string_view utf8Path) const;
     // True when the entry is to be extracted: covered by a folder or equal to a selected file.
-    bool Matches(const wxString& entryPath) const;
+    bool Matches(std::string_view utf8EntryPath) const;
 
 private:
     // A path with its hash, so the prefixes of one path are hashed in one pass over it.
     struct Key {
-        std::wstring_view path;
+        std::string_view path;
         size_t hash;
     };
     struct KeyHash {
@@ -39,16 +41,16 @@ private:
     };
     using KeySet = std::unordered_set<Key, KeyHash, KeyEqual>;
 
-    void AddPaths(const wxArrayString& paths, size_t& offset, KeySet& keys) const;
-    bool IsSeparator(wchar_t c) const;
+    // Keys for the next `count` paths of the storage, whose end offsets `ends` holds.
+    void AddPaths(size_t count, const std::vector<size_t>& ends, size_t& index, KeySet& keys) const;
+    bool IsSeparator(char c) const;
     // Walks the path once; stops early when a folder prefix covers it. Returns whether it is
     // covered, and the hash of the whole path in `fullHash` when it is not.
-    bool FindCoveringFolder(std::wstring_view path, size_t& fullHash) const;
+    bool FindCoveringFolder(std::string_view path, size_t& fullHash) const;
 
-    std::wstring m_separators;
-    // Every selected path, end to end: the keys view it. One allocation for the whole
-    // selection, made before any view is taken, so the views never move.
-    std::wstring m_storage;
+    std::string m_separators;
+    // Every selected path in UTF-8, end to end: the keys view it.
+    std::string m_storage;
     KeySet m_folders;
     KeySet m_files;
 };

@@ -1,7 +1,6 @@
 // The main window's Extract command and its pass over the archive.
 #include "app/tarnwick_window.h"
 
-#include "extract/entry_extraction.h"
 #include "extract/extraction_pass.h"
 #include "extract/selection_set.h"
 #include "extract/window_prompter.h"
@@ -23,10 +22,6 @@ void TarnwickWindow::OnExtract(wxCommandEvent& WXUNUSED(event)) {
 void TarnwickWindow::ExtractSelection(const wxString& targetDirectory) {
     const SelectionSet selection(m_selectedDirs, m_selectedFiles);
     WindowPrompter prompter(this);
-    ExtractionPass(selection, prompter).Run(m_archivePath, targetDirectory, m_archive);
-}
-
-bool TarnwickWindow::ExtractEntry(const wxString& targetPath) {
-    WindowPrompter prompter(this);
-    return ExtractCurrentEntry(m_archive, targetPath, prompter);
+    ExtractionPass(selection, prompter)
+        .Run(m_archivePath.utf8_str(), TargetFromChosenPath(targetDirectory), m_archive);
 }

@@ -9,6 +9,6 @@ bool WindowPrompter::AskOverwrite(const wxString& message) {
     return question.ShowModal() == wxID_YES;
 }
 
-void WindowPrompter::ShowError(const wxString& message) {
+void WindowPrompter::ShowError(const wxString& message, const ExtractionFailure&) {
     m_window->ShowMessageBox(message, "Error", wxOK | wxICON_ERROR);
 }

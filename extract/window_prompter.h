@@ -11,7 +11,8 @@ class WindowPrompter : public ExtractionPrompter {
 public:
     explicit WindowPrompter(TarnwickWindow* window) : m_window(window) {}
     bool AskOverwrite(const wxString& message) override;
-    void ShowError(const wxString& message) override;
+    // The window's box says what failed, not why: the cause is not shown.
+    void ShowError(const wxString& message, const ExtractionFailure& failure) override;
 
 private:
     TarnwickWindow* m_window;

@@ -1,19 +1,19 @@
-// extract-selection ARCHIVE DIR SELECTION: lists ARCHIVE as the window's tree would, selects
-// items, and runs the extraction pass into DIR, timing the selection collection and the pass.
-// SELECTION is "every-node" (every folder and file item), "every-file" (every file item, the
-// largest file list), or "folder:PATH" (one folder item). Prints "pass_seconds S entries N" and
-// exits 1 when the pass showed an error.
+// extract-selection ARCHIVE DIR SELECTION: lists ARCHIVE into the archive tree as the window
+// does, selects items in tree order, and runs the extraction pass into DIR, timing the selection
+// collection and the pass. SELECTION is "every-node" (every folder and file item), "every-file"
+// (every file item, the largest file list), or "folder:PATH" (one folder item). Prints
+// "pass_seconds S entries N" and exits 1 when the pass showed an error.
 #include "archive/archive.h"
-#include "extract/entry_path.h"
+#include "browse/archive_tree.h"
+#include "browse/listing_pass.h"
+#include "extract/archive_tree_items.h"
 #include "extract/extraction_pass.h"
 #include "extract/selection_collection.h"
 #include "extract/selection_set.h"
 
-#include <wx/filename.h>
-
 #include <chrono>
 #include <cstdio>
-#include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -21,53 +21,54 @@ namespace {
 class CountingPrompter : public ExtractionPrompter {
 public:
     bool AskOverwrite(const wxString&) override { return true; }
-    void ShowError(const wxString& message) override {
+    void ShowError(const wxString& message, const ExtractionFailure&) override {
         std::fprintf(stderr, "extract-selection: %s\n", message.utf8_string().c_str());
         ++errors;
     }
     int errors = 0;
 };
 
-// The file entry paths in archive order.
-bool ListFileEntries(const char* archivePath, std::vector<wxString>& paths) {
-    archive_handle* archive = archive_open(archivePath);
-    if (archive == nullptr)
-        return false;
-    archive_global_info global{};
-    bool ok = archive_get_global_info(archive, &global) == ARCHIVE_OK;
-    std::vector<char> name(65536);
-    for (uint64_t i = 0; ok && i < global.entry_count; ++i) {
-        ok = archive_get_entry_info(archive, nullptr, name.data(), 65536, nullptr, 0, nullptr, 0) ==
-             ARCHIVE_OK;
-        if (ok && !IsDirectoryEntryName(name.data()))
-            paths.push_back(EntryPathFromName(name.data()));
-        if (ok && i + 1 < global.entry_count)
-            ok = archive_next_entry(archive) == ARCHIVE_OK;
-    }
-    archive_close(archive);
-    return ok;
-}
+class QuietReporter : public ListingFailureReporter {
+public:
+    void ReportListingFailure(const wxString&) override { failed = true; }
+    bool failed = false;
+};
 
-// The selected items in tree order is not needed here: the lists' contents decide the test.
-std::vector<SelectedItem> Select(const std::vector<wxString>& files, const wxString& mode) {
-    std::vector<SelectedItem> items;
-    if (mode.StartsWith("folder:")) {
-        items.push_back(SelectedItem{mode.Mid(7), true});
-        return items;
-    }
-    std::set<wxString> folders;
-    for (const wxString& path : files) {
-        items.push_back(SelectedItem{path, false});
-        for (size_t i = 0; i < path.length(); ++i) {
-            if (wxFileName::IsPathSeparator(path[i]))
-                folders.insert(path.Left(i));
+// Every node below the root in tree order (parents first, siblings in order), or only the file
+// items; `files` counts the file items.
+std::vector<SelectableTree::Item> NodesInTreeOrder(const ArchiveTree& tree, bool filesOnly,
+                                                   size_t& files) {
+    std::vector<SelectableTree::Item> items;
+    std::vector<TreeNodeId> pending{ArchiveTree::kRoot};
+    std::vector<TreeNodeId> children;
+    while (!pending.empty()) {
+        const TreeNodeId node = pending.back();
+        pending.pop_back();
+        if (node != ArchiveTree::kRoot) {
+            const bool folder = tree.HasChildren(node);
+            files += !folder;
+            if (!filesOnly || !folder)
+                items.push_back(ArchiveTreeItems::ItemOf(node));
         }
-    }
-    if (mode == "every-node") {
-        for (const wxString& folder : folders)
-            items.push_back(SelectedItem{folder, true});
+        children.clear();
+        for (TreeNodeId child = tree.FirstChild(node); child != kNoTreeNode;
+             child = tree.NextSibling(child))
+            children.push_back(child);
+        pending.insert(pending.end(), children.rbegin(), children.rend());
     }
     return items;
+}
+
+SelectableTree::Item FindNode(const ArchiveTree& tree, const std::string& path) {
+    TreeNodeId node = ArchiveTree::kRoot;
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        if (!tree.FindChildByText(node, std::string_view(path).substr(start, end - start)))
+            return nullptr;
+        start = end + 1;
+    }
+    return ArchiveTreeItems::ItemOf(node);
 }
 
 } // namespace
@@ -78,24 +79,43 @@ int main(int argc, char** argv) {
                      "usage: extract-selection ARCHIVE DIR every-node|every-file|folder:PATH\n");
         return 2;
     }
-    std::vector<wxString> files;
-    if (!ListFileEntries(argv[1], files)) {
+    archive_handle* listed = archive_open(argv[1]);
+    if (listed == nullptr) {
         std::fprintf(stderr, "extract-selection: cannot list %s\n", argv[1]);
         return 1;
     }
-    const std::vector<SelectedItem> items = Select(files, wxString::FromUTF8(argv[3]));
+    ArchiveTree tree;
+    QuietReporter reporter;
+    ListArchiveEntries(listed, tree, reporter);
+    archive_close(listed);
+    tree.Order();
+    const std::string mode = argv[3];
+    size_t files = 0;
+    std::vector<SelectableTree::Item> selected;
+    if (mode.rfind("folder:", 0) == 0) {
+        NodesInTreeOrder(tree, true, files);
+        if (SelectableTree::Item folder = FindNode(tree, mode.substr(7)))
+            selected.push_back(folder);
+    } else {
+        selected = NodesInTreeOrder(tree, mode == "every-file", files);
+    }
+    if (reporter.failed || selected.empty()) {
+        std::fprintf(stderr, "extract-selection: nothing to select in %s\n", argv[1]);
+        return 1;
+    }
 
     const auto start = std::chrono::steady_clock::now();
     wxArrayString folderPaths;
     wxArrayString filePaths;
-    CollectSelectionPaths(items, folderPaths, filePaths);
+    CollectSelectionPaths(SelectedItemsOf(ArchiveTreeItems(tree), selected), folderPaths,
+                          filePaths);
     const SelectionSet selection(folderPaths, filePaths);
     CountingPrompter prompter;
     archive_handle* archive = nullptr;
-    ExtractionPass(selection, prompter)
-        .Run(wxString::FromUTF8(argv[1]), wxString::FromUTF8(argv[2]), archive);
+    const ExtractionTarget target{argv[2], wxString::FromUTF8(argv[2])};
+    ExtractionPass(selection, prompter).Run(argv[1], target, archive);
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
 
-    std::printf("pass_seconds %.3f entries %zu\n", seconds.count(), files.size());
+    std::printf("pass_seconds %.3f entries %zu\n", seconds.count(), files);
     return prompter.errors == 0 ? 0 : 1;
 }

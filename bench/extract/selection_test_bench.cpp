@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -37,13 +38,17 @@ std::vector<SelectedItem> Select(const std::vector<wxString>& paths, Selection s
 void SelectionTest(benchmark::State& state) {
     const std::vector<wxString> paths = EntryPaths(static_cast<int>(state.range(0)));
     const std::vector<SelectedItem> items = Select(paths, Selection(state.range(1)));
+    // The pass matches entry paths in their own form, UTF-8.
+    std::vector<std::string> entryPaths;
+    for (const wxString& path : paths)
+        entryPaths.push_back(path.utf8_string());
     for (auto _ : state) {
         wxArrayString folders;
         wxArrayString files;
         CollectSelectionPaths(items, folders, files);
         const SelectionSet selection(folders, files);
         size_t matched = 0;
-        for (const wxString& path : paths)
+        for (const std::string& path : entryPaths)
             matched += selection.Matches(path);
         benchmark::DoNotOptimize(matched);
     }

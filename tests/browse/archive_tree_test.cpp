@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 #include <wx/tokenzr.h>
+#include <zlib.h>
+
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -15,18 +18,18 @@ namespace {
 // The toolkit's tokenizer is the reference for how an entry path splits.
 std::vector<std::string> TokenizerComponents(const std::string& path) {
     std::vector<std::string> components;
-    wxStringTokenizer tokenizer(wxString(path.data(), wxConvISO8859_1, path.size()),
+    wxStringTokenizer tokenizer(wxString::FromUTF8(path.data(), path.size()),
                                 wxString(NativePathSeparator()), wxTOKEN_DEFAULT);
     while (tokenizer.HasMoreTokens()) {
-        components.push_back(std::string(tokenizer.GetNextToken().mb_str(wxConvISO8859_1)));
+        components.push_back(tokenizer.GetNextToken().utf8_string());
     }
     return components;
 }
 
 TEST(SplitEntryPath, MatchesTheToolkitTokenizer) {
-    const std::string paths[] = {"",    "/",    "//",   "///",      "a",     "a/",
-                                 "a//", "/a",   "//a",  "a//b",     "//a//", "a/b/c",
-                                 " a ", "a\\b", "\xe9", "a/\xff/b", "/a/",   "a/b//"};
+    const std::string paths[] = {"",    "/",    "//",       "///",          "a",     "a/",
+                                 "a//", "/a",   "//a",      "a//b",         "//a//", "a/b/c",
+                                 " a ", "a\\b", "\xc3\xa9", "a/\xc3\xbf/b", "/a/",   "a/b//"};
     std::vector<std::string_view> components;
     for (const std::string& path : paths) {
         SplitEntryPath(path, components);
@@ -36,14 +39,76 @@ TEST(SplitEntryPath, MatchesTheToolkitTokenizer) {
     }
 }
 
-TEST(EntryPath, NameEndsAtNulAndUsesTheNativeSeparator) {
-    const char name[] = "a/b\0c/d";
-    const std::string expected = std::string("a") + NativePathSeparator() + "b";
-    EXPECT_EQ(EntryPathBytes(name), expected);
-    EXPECT_TRUE(IsFolderEntryName("a/b/"));
-    EXPECT_FALSE(IsFolderEntryName("a/b"));
-    EXPECT_FALSE(IsFolderEntryName(""));
-    EXPECT_FALSE(IsFolderEntryName("a\\"));
+// An Info-ZIP Unicode Path field (0x7075, version 1) for a stored name, whose CRC-32 it carries.
+std::string UnicodePathField(std::string_view storedName, std::string_view utf8Name,
+                             uint8_t version = 1, int crcChange = 0) {
+    const uint32_t crc =
+        static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(storedName.data()),
+                                    static_cast<uInt>(storedName.size()))) +
+        static_cast<uint32_t>(crcChange);
+    const size_t size = 5 + utf8Name.size();
+    std::string field = {'\x75', '\x70', char(size & 0xFF), char(size >> 8), char(version)};
+    for (int shift = 0; shift < 32; shift += 8)
+        field += char((crc >> shift) & 0xFF);
+    return field + std::string(utf8Name);
+}
+
+// A field of another kind, which the walk must step over.
+const std::string kTimestampField = std::string("\x55\x54\x05\x00\x01\x00\x00\x00\x00", 9);
+
+constexpr uint32_t kUtf8Flag = 1u << 11;
+
+struct NameCase {
+    const char* label;
+    std::string stored;
+    uint32_t flags;
+    std::string extra;
+    std::string expectedPath; // UTF-8, '/' for the native separator
+    bool expectedFolder;
+};
+
+TEST(DecodeEntryName, DecodesByFlagAndUnicodePathField) {
+    const std::string resumeLatin1 = "R\xe9sum\xe9.pdf";
+    const std::string resumeUtf8 = "R\xc3\xa9sum\xc3\xa9.pdf";
+    const std::string cyrillic = "\xd0\xbf\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82";
+    const NameCase cases[] = {
+        {"AsciiAsStored", "a/b", 0, "", "a/b", false},
+        {"NameEndsAtItsFirstNul", std::string("a/b\0c/d", 7), 0, "", "a/b", false},
+        {"TrailingSlashIsAFolder", "a/b/", 0, "", "a/b/", true},
+        {"EmptyNameIsNoFolder", "", 0, "", "", false},
+        {"BackslashIsACharacterHere", "a\\", 0, "", "a\\", false},
+        {"UnflaggedIsIso88591", resumeLatin1, 0, "", resumeUtf8, false},
+        {"UnflaggedUtf8BytesStayIso88591", resumeUtf8, 0, "",
+         "R\xc3\x83\xc2\xa9sum\xc3\x83\xc2\xa9.pdf", false},
+        {"FlaggedIsUtf8", resumeUtf8, kUtf8Flag, "", resumeUtf8, false},
+        {"FlaggedCyrillicFolder", cyrillic + "/", kUtf8Flag, "", cyrillic + "/", true},
+        {"FlaggedButInvalidFallsBack", "\xff\xfe", kUtf8Flag, "", "\xc3\xbf\xc3\xbe", false},
+        {"FlaggedOverlongFallsBack", "\xc0\xaf", kUtf8Flag, "", "\xc3\x80\xc2\xaf", false},
+        {"FlaggedSurrogateFallsBack", "\xed\xa0\x80", kUtf8Flag, "", "\xc3\xad\xc2\xa0\xc2\x80",
+         false},
+        {"FlaggedTruncatedFallsBack", "ab\xe2\x82", kUtf8Flag, "", "ab\xc3\xa2\xc2\x82", false},
+        {"UnicodePathFieldWins", "R?sum?.pdf", 0, UnicodePathField("R?sum?.pdf", resumeUtf8),
+         resumeUtf8, false},
+        {"UnicodePathFieldAfterAnotherField", "x", 0,
+         kTimestampField + UnicodePathField("x", cyrillic), cyrillic, false},
+        {"UnicodePathFieldForAnotherNameIsIgnored", resumeLatin1, 0,
+         UnicodePathField(resumeLatin1, cyrillic, 1, 1), resumeUtf8, false},
+        {"UnicodePathFieldOfAnotherVersionIsIgnored", "x", 0, UnicodePathField("x", cyrillic, 2),
+         "x", false},
+        {"UnicodePathFieldWithInvalidUtf8IsIgnored", "x", 0, UnicodePathField("x", "\xff"), "x",
+         false},
+        {"TruncatedUnicodePathFieldIsIgnored", "x", 0, UnicodePathField("x", cyrillic).substr(0, 9),
+         "x", false},
+        {"UnicodePathFieldMakesAFolder", "d", 0, UnicodePathField("d", "docs/"), "docs/", true},
+    };
+    EntryName name;
+    for (const NameCase& c : cases) {
+        DecodeEntryName(c.stored, c.flags, c.extra, name);
+        std::string expected = c.expectedPath;
+        std::replace(expected.begin(), expected.end(), '/', NativePathSeparator());
+        EXPECT_EQ(name.path, expected) << c.label;
+        EXPECT_EQ(name.isFolder, c.expectedFolder) << c.label;
+    }
 }
 
 TEST(ArchiveTree, FindChildByTextFindsOnlyDirectChildren) {

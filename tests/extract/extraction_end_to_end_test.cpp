@@ -54,7 +54,8 @@ void ExtractEverything(const std::string& archivePath, const std::string& target
     const SelectionSet selection(folders, files);
     archive_handle* handle = nullptr;
     ExtractionPass(selection, prompter)
-        .Run(wxString::FromUTF8(archivePath), wxString::FromUTF8(targetDirectory), handle);
+        .Run(archivePath.c_str(), TargetFromChosenPath(wxString::FromUTF8(targetDirectory)),
+             handle);
 }
 
 void ExpectExtractedTree(const fs::path& target, const Tree& expected) {
@@ -137,7 +138,8 @@ TEST(EmptyEntries, ExtractAsEmptyFilesWhateverTheEncryptionAndMethod) {
     RecordingPrompter prompter;
     archive_handle* handle = nullptr;
     ExtractionPass(selection, prompter)
-        .Run(wxString::FromUTF8(root / "archive.zip"), wxString::FromUTF8(root / "out"), handle);
+        .Run((root / "archive.zip").c_str(), TargetFromChosenPath(wxString::FromUTF8(root / "out")),
+             handle);
     EXPECT_EQ(prompter.Shown(), std::vector<std::string>());
     EXPECT_EQ(ReadDiskState(root.Path() / "out"), expected);
 }

@@ -1,20 +1,31 @@
 // The extraction pass through the real reader on small archives, one row per situation: what the
-// user is asked and told, in order, and what is on disk afterwards.
+// user is asked and told, in order, and what is on disk afterwards, inside the target directory
+// and beside it. The toolkit's log must stay silent throughout: every failure shows one box.
 #include "extract/extraction_pass.h"
 #include "extract/selection_collection.h"
 #include "extract/selection_set.h"
 #include "fixtures/sample_data.h"
 #include "fixtures/zip_writer.h"
+#include "reader_faults.h"
 #include "support/disk_state.h"
+#include "support/file_size_limit.h"
 #include "support/key_file.h"
 #include "support/recording_prompter.h"
 #include "support/temp_dir.h"
+#include "support/toolkit_log.h"
 
 #include "archive/archive.h"
 
 #include <gtest/gtest.h>
-#include <wx/log.h>
 
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <zlib.h>
+
+#include <functional>
 #include <optional>
 
 namespace {
@@ -60,214 +71,343 @@ constexpr long kFirstAesDataByte = 18;
 // Traditional: flipping the last ciphertext byte changes only the last plaintext byte.
 constexpr long kLastByte = -1;
 
+// Bigger than several of the pass's pieces, stored, so the bytes on disk are predictable.
+const std::string kLarge(40000, 'L');
+
 struct PassCase {
     const char* name;
     std::vector<EntryPlan> entries;
     std::vector<SelectedItem> selection;
-    DiskState before;               // below the test's directory, which holds the archive beside
+    DiskState before;               // below the work directory, which the target lies in
     std::deque<bool> answers;       // overwrite answers, in order
     std::vector<std::string> shown; // "{D}" stands for the target directory
-    DiskState after;
-    std::string target = "out"; // relative to the test's directory
+    DiskState after;                // below the work directory: the target and its siblings
+    std::string target = "{W}/out"; // "{W}" stands for the work directory
     Password password = Password::right;
     bool archiveRemoved = false;
     std::string stub = {}; // bytes before the archive
+    ReaderFault fault = {};
+    uint64_t fileSizeLimit = 0; // a disk that fills up after this many bytes of a file
+    // Runs while the first overwrite question is open, with the work directory.
+    std::function<void(const fs::path&)> whileAsking = {};
 };
 
-std::string Expand(std::string text, const std::string& directory) {
-    for (size_t at; (at = text.find("{D}")) != std::string::npos;)
-        text.replace(at, 3, directory);
+// Failures name the row, not its bytes.
+void PrintTo(const PassCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::string Expand(std::string text, const std::string& key, const std::string& value) {
+    for (size_t at; (at = text.find(key)) != std::string::npos;)
+        text.replace(at, key.size(), value);
     return text;
 }
 
-const PassCase kCases[] = {
-    {"FolderAndFileInsideItWrittenOnce",
-     {Entry("a/x", "ax"), Entry("a/y", "ay")},
-     {{"a", true}, {"a/x", false}},
-     {},
-     {},
-     {},
-     {"out/", "out/a/", "out/a/x=ax", "out/a/y=ay"}},
-    {"NestedSelectedFoldersWriteEachEntryOnce",
-     {Entry("a/b/y", "aby"), Entry("a/z", "az")},
-     {{"a", true}, {"a/b", true}},
-     {},
-     {},
-     {},
-     {"out/", "out/a/", "out/a/b/", "out/a/b/y=aby", "out/a/z=az"}},
-    {"FolderCoversOnlyWhatLiesBelowIt",
-     {Entry("a", "file a"), Entry("a/x", "ax"), Entry("a/b/y", "aby"), Entry("ab/x", "abx")},
-     {{"a", true}},
-     {},
-     {},
-     {},
-     {"out/", "out/a/", "out/a/b/", "out/a/b/y=aby", "out/a/x=ax"}},
-    {"MatchingIsCaseSensitive",
-     {Entry("Docs/r", "upper"), Entry("docs/r", "lower")},
-     {{"Docs", true}},
-     {},
-     {},
-     {},
-     {"out/", "out/Docs/", "out/Docs/r=upper"}},
-    {"WrittenInArchiveOrderWhateverTheSelectionOrder",
-     {Entry("z", "new z"), Entry("a", "new a"), Entry("m", "new m")},
-     {{"m", false}, {"a", false}, {"z", false}},
-     {"out/a=old a", "out/m=old m", "out/z=old z"},
-     {false, true, false},
-     {"Question: File '{D}/z' already exists. Overwrite?",
-      "Question: File '{D}/a' already exists. Overwrite?",
-      "Question: File '{D}/m' already exists. Overwrite?"},
-     {"out/", "out/a=new a", "out/m=old m", "out/z=old z"}},
-    {"DuplicateNameAnsweredYesReplacesTheFirst",
-     {Entry("dup", "first"), Entry("dup", "second"), Entry("after", "after")},
-     {{"dup", false}, {"after", false}},
-     {},
-     {true},
-     {"Question: File '{D}/dup' already exists. Overwrite?"},
-     {"out/", "out/after=after", "out/dup=second"}},
-    {"DuplicateNameAnsweredNoKeepsTheFirstAndGoesOn",
-     {Entry("dup", "first"), Entry("dup", "second"), Entry("after", "after")},
-     {{"dup", false}, {"after", false}},
-     {},
-     {false},
-     {"Question: File '{D}/dup' already exists. Overwrite?"},
-     {"out/", "out/after=after", "out/dup=first"}},
-    {"TargetPathThatIsADirectoryStopsThePass",
-     {Entry("a/x", "ax"), Entry("a", "file a"), Entry("later", "later")},
-     {{"a", true}, {"a", false}, {"later", false}},
-     {},
-     {},
-     {"Error: Failed to open file '{D}/a"},
-     {"out/", "out/a/", "out/a/x=ax"}},
-    {"TargetDirectoryEndingWithSeparatorIsUsedAsIs",
-     {Entry("x", "new x"), Entry("d/y", "dy")},
-     {{"x", false}, {"d", true}},
-     {"out/x=old x"},
-     {true},
-     {"Question: File '{D}/x' already exists. Overwrite?"},
-     {"out/", "out/d/", "out/d/y=dy", "out/x=new x"},
-     "out/"},
-    {"ParentComponentsAreSkippedAndTheRestWritten",
-     {Entry("../evil", "e1"), Entry("a/../../evil2", "e2"), Entry("..", "e3"), Entry("ok", "ok"),
-      Entry(".../fine", "f"), Entry("..a/b", "g")},
-     {{"../evil", false},
-      {"a/../../evil2", false},
-      {"..", false},
-      {"ok", false},
-      {".../fine", false},
-      {"..a/b", false}},
-     {},
-     {},
-     {},
-     {"out/", "out/.../", "out/.../fine=f", "out/..a/", "out/..a/b=g", "out/ok=ok"}},
-    {"AbsoluteAndDoubledSeparatorsLandBelowTheTarget",
-     {Entry("/abs", "abs"), Entry("a//b", "ab")},
-     {{"/abs", false}, {"a//b", false}},
-     {},
-     {},
-     {},
-     {"out/", "out/a/", "out/a/b=ab", "out/abs=abs"}},
-    {"FilesThatMatchNoEntryAreLeftAlone",
-     {Entry("a/x", "ax")},
-     {{"a", true}},
-     {"out/a/mine=mine", "out/keep=keep"},
-     {},
-     {},
-     {"out/", "out/a/", "out/a/mine=mine", "out/a/x=ax", "out/keep=keep"}},
-    {"DirectoryEntriesCreateNothing",
-     {Entry("empty/", ""), Entry("d/", ""), Entry("d/f", "df")},
-     {{"d", true}, {"empty", true}},
-     {},
-     {},
-     {},
-     {"out/", "out/d/", "out/d/f=df"}},
-    {"ArchiveRemovedAfterListing",
-     {Entry("a", "a")},
-     {{"a", false}},
-     {},
-     {},
-     {"Error: Failed to open the Zip archive"},
-     {},
-     "out",
-     Password::right,
-     true},
-    {"ArchiveWithNoEntries",
-     {},
-     {{"a", false}},
-     {},
-     {},
-     {},
-     {},
-     "out",
-     Password::right,
-     false,
-     "stub"},
+// A row with the fields every row has; the others are set where a row needs them.
+PassCase Row(const char* name, std::vector<EntryPlan> entries, std::vector<SelectedItem> selection,
+             DiskState before, std::deque<bool> answers, std::vector<std::string> shown,
+             DiskState after) {
+    return PassCase{name,
+                    std::move(entries),
+                    std::move(selection),
+                    std::move(before),
+                    std::move(answers),
+                    std::move(shown),
+                    std::move(after)};
+}
+
+// The write path against what may lie in the target directory: links, pipes, sockets and
+// directories where files go, and a directory swapped while the user is asked.
+std::vector<PassCase> FileSystemCases() {
+    std::vector<PassCase> cases;
+    {
+        PassCase c = Row("EmptyTargetIsRefusedBeforeAnythingIsWritten", {Entry("a", "a")},
+                         {{"a", false}}, {}, {}, {"Error: Failed to create directory ''!"}, {});
+        c.target = "";
+        cases.push_back(c);
+    }
+    {
+        PassCase c =
+            Row("TargetThatIsAFileIsRefused", {Entry("a", "a")}, {{"a", false}}, {"out=file"}, {},
+                {"Error: Failed to create directory '{D}'!"}, {"out=file"});
+        cases.push_back(c);
+    }
+    {
+        // The pass goes on writing into the directory it opened, now under another name; the
+        // link put in its place leads nowhere the pass goes.
+        PassCase c =
+            Row("TargetReplacedByALinkWhileAQuestionIsOpen", {Entry("a", "new a"), Entry("b", "b")},
+                {{"a", false}, {"b", false}}, {"out/a=old a", "outside/"}, {true},
+                {"Question: File '{D}/a' already exists. Overwrite?"},
+                {"moved/", "moved/a=new a", "moved/b=b", "out -> outside", "outside/"});
+        c.whileAsking = [](const fs::path& work) {
+            fs::rename(work / "out", work / "moved");
+            fs::create_directory_symlink("outside", work / "out");
+        };
+        cases.push_back(c);
+    }
+    cases.push_back(Row("DanglingLinkIsAnExistingFileAndYesReplacesTheLink", {Entry("x", "new x")},
+                        {{"x", false}}, {"out/x -> ../outside/x", "outside/"}, {true},
+                        {"Question: File '{D}/x' already exists. Overwrite?"},
+                        {"out/", "out/x=new x", "outside/"}));
+    cases.push_back(Row("DanglingLinkAnsweredNoStays", {Entry("x", "new x")}, {{"x", false}},
+                        {"out/x -> ../outside/x", "outside/"}, {false},
+                        {"Question: File '{D}/x' already exists. Overwrite?"},
+                        {"out/", "out/x -> ../outside/x", "outside/"}));
+    cases.push_back(Row("LinkToAFileOutsideIsReplacedNeverWrittenThrough", {Entry("x", "new x")},
+                        {{"x", false}}, {"out/x -> ../outside/secret", "outside/secret=secret"},
+                        {true}, {"Question: File '{D}/x' already exists. Overwrite?"},
+                        {"out/", "out/x=new x", "outside/", "outside/secret=secret"}));
+    cases.push_back(
+        Row("LinkToAFileOutsideAnsweredNoStays", {Entry("x", "new x")}, {{"x", false}},
+            {"out/x -> ../outside/secret", "outside/secret=secret"}, {false},
+            {"Question: File '{D}/x' already exists. Overwrite?"},
+            {"out/", "out/x -> ../outside/secret", "outside/", "outside/secret=secret"}));
+    cases.push_back(Row("LinkedFolderIsADirectoryThatCannotBeCreated",
+                        {Entry("dir/e", "e"), Entry("later", "later")},
+                        {{"dir", true}, {"later", false}}, {"out/dir -> ../outside", "outside/"},
+                        {}, {"Error: Failed to create directory '{D}/dir'!"},
+                        {"out/", "out/dir -> ../outside", "outside/"}));
+    cases.push_back(Row("LinkAsADeeperParentComponent", {Entry("a/b/c/f", "f")}, {{"a", true}},
+                        {"out/a/b -> ../../outside", "outside/"}, {},
+                        {"Error: Failed to create directory '{D}/a/b/c'!"},
+                        {"out/", "out/a/", "out/a/b -> ../../outside", "outside/"}));
+    // Opening a pipe for writing would wait for a reader for ever.
+    cases.push_back(Row("PipeAtTheFilePlaceFailsAtOnce", {Entry("p", "p"), Entry("q", "q")},
+                        {{"p", false}, {"q", false}}, {"out/p|fifo"}, {},
+                        {"Error: Failed to open file '{D}/p"}, {"out/", "out/p|fifo"}));
+    cases.push_back(Row("SocketAtTheFilePlaceFails", {Entry("s", "s")}, {{"s", false}},
+                        {"out/s|socket"}, {}, {"Error: Failed to open file '{D}/s"},
+                        {"out/", "out/s|socket"}));
+    cases.push_back(Row("DirectoryAtTheFilePlaceStopsThePass",
+                        {Entry("a/x", "ax"), Entry("a", "file a"), Entry("later", "later")},
+                        {{"a", true}, {"a", false}, {"later", false}}, {}, {},
+                        {"Error: Failed to open file '{D}/a"}, {"out/", "out/a/", "out/a/x=ax"}));
+    cases.push_back(Row("OutputFileThatCannotBeOpened", {Entry("d", "d")}, {{"d", false}},
+                        {"out/d/"}, {}, {"Error: Failed to open file '{D}/d"}, {"out/", "out/d/"}));
+    {
+        PassCase c =
+            Row("ParentOfTheTargetIsAFile", {Entry("x", "x")}, {{"x", false}}, {"out/blocker=file"},
+                {}, {"Error: Failed to create directory '{D}'!"}, {"out/", "out/blocker=file"});
+        c.target = "{W}/out/blocker/sub";
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+// An agreed overwrite whose entry then fails keeps the old file exactly, and leaves no temporary
+// file; a new file that fails stays as far as it was written.
+std::vector<PassCase> FailedEntryCases() {
+    std::vector<PassCase> cases;
+    {
+        PassCase c = Row("OverwriteThenWrongAesPasswordKeepsTheOldFile",
+                         {Entry("a", "new a", Encryption::winzip_aes)}, {{"a", false}},
+                         {"out/a=old a"}, {true},
+                         {"Question: File '{D}/a' already exists. Overwrite?",
+                          "Error: Failed to extract file '{D}/a"},
+                         {"out/", "out/a=old a"});
+        c.password = Password::wrong;
+        cases.push_back(c);
+    }
+    {
+        PassCase c = Row("OverwriteThenMissingKeyKeepsTheOldFile", {Entry("a", "new a")},
+                         {{"a", false}}, {"out/a=old a"}, {true},
+                         {"Question: File '{D}/a' already exists. Overwrite?",
+                          "Error: Failed to extract file '{D}/a"},
+                         {"out/", "out/a=old a"});
+        c.password = Password::missing;
+        cases.push_back(c);
+    }
+    cases.push_back(Row("OverwriteThenCrcFailureKeepsTheOldFile",
+                        {Tampered("a", "hello world", Encryption::traditional, kLastByte)},
+                        {{"a", false}}, {"out/a=old a"}, {true},
+                        {"Question: File '{D}/a' already exists. Overwrite?",
+                         "Error: Failed to extract file '{D}/a"},
+                        {"out/", "out/a=old a"}));
+    cases.push_back(Row("OverwriteThenAuthenticationFailureKeepsTheOldFile",
+                        {Tampered("a", "hello world", Encryption::winzip_aes, kFirstAesDataByte)},
+                        {{"a", false}}, {"out/a=old a"}, {true},
+                        {"Question: File '{D}/a' already exists. Overwrite?",
+                         "Error: Failed to extract file '{D}/a"},
+                        {"out/", "out/a=old a"}));
+    {
+        PassCase c = Row("OverwriteThenDiskFullKeepsTheOldFile",
+                         {Entry("a", kLarge, Encryption::traditional, zipfix::kStored)},
+                         {{"a", false}}, {"out/a=old a"}, {true},
+                         {"Question: File '{D}/a' already exists. Overwrite?",
+                          "Error: Failed to extract file '{D}/a"},
+                         {"out/", "out/a=old a"});
+        c.fileSizeLimit = 10000;
+        cases.push_back(c);
+    }
+    {
+        // The limit falls inside a piece: that write comes back short, the rest of it fails.
+        PassCase c = Row(
+            "NewFileOnAFullDiskKeepsWhatWasWritten",
+            {Entry("a", kLarge, Encryption::traditional, zipfix::kStored), Entry("never", "never")},
+            {{"a", false}, {"never", false}}, {}, {}, {"Error: Failed to extract file '{D}/a"},
+            {"out/", "out/a=" + kLarge.substr(0, 10000)});
+        c.fileSizeLimit = 10000;
+        cases.push_back(c);
+    }
+    {
+        PassCase c = Row("ReadErrorInTheMiddleOfANewEntryKeepsWhatWasWritten",
+                         {Entry("a", kLarge, Encryption::traditional, zipfix::kStored)},
+                         {{"a", false}}, {}, {}, {"Error: Failed to extract file '{D}/a"},
+                         {"out/", "out/a=" + kLarge.substr(0, 8192)});
+        c.fault = {ReaderCall::readEntry, 2, ARCHIVE_ERRNO};
+        cases.push_back(c);
+    }
+    {
+        PassCase c = Row("ReadErrorInTheMiddleOfAnOverwriteKeepsTheOldFile",
+                         {Entry("a", kLarge, Encryption::traditional, zipfix::kStored)},
+                         {{"a", false}}, {"out/a=old a"}, {true},
+                         {"Question: File '{D}/a' already exists. Overwrite?",
+                          "Error: Failed to extract file '{D}/a"},
+                         {"out/", "out/a=old a"});
+        c.fault = {ReaderCall::readEntry, 3, Z_DATA_ERROR};
+        cases.push_back(c);
+    }
+    {
+        PassCase c = Row("GlobalInfoFailureWritesNothing", {Entry("a", "a")}, {{"a", false}}, {},
+                         {}, {"Error: Failed to read the Zip archive"}, {});
+        c.fault = {ReaderCall::globalInfo, 1, ARCHIVE_PARAM_ERROR};
+        cases.push_back(c);
+    }
+    {
+        PassCase c = Row("EntryInfoFailureKeepsWhatWasWritten",
+                         {Entry("a", "a"), Entry("b", "b"), Entry("c", "c")},
+                         {{"a", false}, {"b", false}, {"c", false}}, {}, {},
+                         {"Error: Failed to read the Zip archive"}, {"out/", "out/a=a"});
+        c.fault = {ReaderCall::entryInfo, 2, ARCHIVE_ERRNO};
+        cases.push_back(c);
+    }
+    {
+        PassCase c = Row("NextEntryFailureKeepsWhatWasWritten", {Entry("a", "a"), Entry("b", "b")},
+                         {{"a", false}, {"b", false}}, {}, {},
+                         {"Error: Failed to read the Zip archive"}, {"out/", "out/a=a"});
+        c.fault = {ReaderCall::nextEntry, 1, ARCHIVE_BAD_ZIP};
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+// What the pass did before any of the above: selection, order, questions and reports.
+std::vector<PassCase> PassCases() {
+    std::vector<PassCase> cases;
+    cases.push_back(Row("FolderAndFileInsideItWrittenOnce",
+                        {Entry("a/x", "ax"), Entry("a/y", "ay")}, {{"a", true}, {"a/x", false}}, {},
+                        {}, {}, {"out/", "out/a/", "out/a/x=ax", "out/a/y=ay"}));
+    cases.push_back(Row("NestedSelectedFoldersWriteEachEntryOnce",
+                        {Entry("a/b/y", "aby"), Entry("a/z", "az")}, {{"a", true}, {"a/b", true}},
+                        {}, {}, {}, {"out/", "out/a/", "out/a/b/", "out/a/b/y=aby", "out/a/z=az"}));
+    cases.push_back(Row(
+        "FolderCoversOnlyWhatLiesBelowIt",
+        {Entry("a", "file a"), Entry("a/x", "ax"), Entry("a/b/y", "aby"), Entry("ab/x", "abx")},
+        {{"a", true}}, {}, {}, {}, {"out/", "out/a/", "out/a/b/", "out/a/b/y=aby", "out/a/x=ax"}));
+    cases.push_back(Row("MatchingIsCaseSensitive",
+                        {Entry("Docs/r", "upper"), Entry("docs/r", "lower")}, {{"Docs", true}}, {},
+                        {}, {}, {"out/", "out/Docs/", "out/Docs/r=upper"}));
+    cases.push_back(Row("WrittenInArchiveOrderWhateverTheSelectionOrder",
+                        {Entry("z", "new z"), Entry("a", "new a"), Entry("m", "new m")},
+                        {{"m", false}, {"a", false}, {"z", false}},
+                        {"out/a=old a", "out/m=old m", "out/z=old z"}, {false, true, false},
+                        {"Question: File '{D}/z' already exists. Overwrite?",
+                         "Question: File '{D}/a' already exists. Overwrite?",
+                         "Question: File '{D}/m' already exists. Overwrite?"},
+                        {"out/", "out/a=new a", "out/m=old m", "out/z=old z"}));
+    cases.push_back(Row("DuplicateNameAnsweredYesReplacesTheFirst",
+                        {Entry("dup", "first"), Entry("dup", "second"), Entry("after", "after")},
+                        {{"dup", false}, {"after", false}}, {}, {true},
+                        {"Question: File '{D}/dup' already exists. Overwrite?"},
+                        {"out/", "out/after=after", "out/dup=second"}));
+    cases.push_back(Row("DuplicateNameAnsweredNoKeepsTheFirstAndGoesOn",
+                        {Entry("dup", "first"), Entry("dup", "second"), Entry("after", "after")},
+                        {{"dup", false}, {"after", false}}, {}, {false},
+                        {"Question: File '{D}/dup' already exists. Overwrite?"},
+                        {"out/", "out/after=after", "out/dup=first"}));
+    {
+        PassCase c =
+            Row("TargetDirectoryEndingWithSeparatorIsUsedAsIs",
+                {Entry("x", "new x"), Entry("d/y", "dy")}, {{"x", false}, {"d", true}},
+                {"out/x=old x"}, {true}, {"Question: File '{D}/x' already exists. Overwrite?"},
+                {"out/", "out/d/", "out/d/y=dy", "out/x=new x"});
+        c.target = "{W}/out/";
+        cases.push_back(c);
+    }
+    cases.push_back(
+        Row("ParentComponentsAreSkippedAndTheRestWritten",
+            {Entry("../evil", "e1"), Entry("a/../../evil2", "e2"), Entry("..", "e3"),
+             Entry("ok", "ok"), Entry(".../fine", "f"), Entry("..a/b", "g")},
+            {{"../evil", false},
+             {"a/../../evil2", false},
+             {"..", false},
+             {"ok", false},
+             {".../fine", false},
+             {"..a/b", false}},
+            {}, {}, {},
+            {"out/", "out/.../", "out/.../fine=f", "out/..a/", "out/..a/b=g", "out/ok=ok"}));
+    cases.push_back(Row("AbsoluteAndDoubledSeparatorsLandBelowTheTarget",
+                        {Entry("/abs", "abs"), Entry("a//b", "ab")},
+                        {{"/abs", false}, {"a//b", false}}, {}, {}, {},
+                        {"out/", "out/a/", "out/a/b=ab", "out/abs=abs"}));
+    cases.push_back(Row("FilesThatMatchNoEntryAreLeftAlone", {Entry("a/x", "ax")}, {{"a", true}},
+                        {"out/a/mine=mine", "out/keep=keep"}, {}, {},
+                        {"out/", "out/a/", "out/a/mine=mine", "out/a/x=ax", "out/keep=keep"}));
+    cases.push_back(Row(
+        "DirectoryEntriesCreateNothing", {Entry("empty/", ""), Entry("d/", ""), Entry("d/f", "df")},
+        {{"d", true}, {"empty", true}}, {}, {}, {}, {"out/", "out/d/", "out/d/f=df"}));
+    {
+        PassCase c = Row("ArchiveRemovedAfterListing", {Entry("a", "a")}, {{"a", false}}, {}, {},
+                         {"Error: Failed to open the Zip archive"}, {});
+        c.archiveRemoved = true;
+        cases.push_back(c);
+    }
+    {
+        PassCase c = Row("ArchiveWithNoEntries", {}, {{"a", false}}, {}, {}, {}, {});
+        c.stub = "stub";
+        cases.push_back(c);
+    }
     // With nothing before it, the end record of an empty archive sits at offset 0, which the
     // reader refuses as no archive.
-    {"EndRecordAloneCannotBeOpened",
-     {},
-     {{"a", false}},
-     {},
-     {},
-     {"Error: Failed to open the Zip archive"},
-     {}},
-    {"NoKeyFileLeavesAnEmptyFileAndStops",
-     {Entry("a", "a"), Entry("b", "b")},
-     {{"a", false}, {"b", false}},
-     {},
-     {},
-     {"Error: Failed to extract file '{D}/a"},
-     {"out/", "out/a="},
-     "out",
-     Password::missing},
-    {"WrongAesPasswordLeavesAnEmptyFileAndStops",
-     {Entry("a", "a", Encryption::winzip_aes), Entry("b", "b", Encryption::winzip_aes)},
-     {{"a", false}, {"b", false}},
-     {},
-     {},
-     {"Error: Failed to extract file '{D}/a"},
-     {"out/", "out/a="},
-     "out",
-     Password::wrong},
-    {"CrcMismatchIsReportedAndTheFileStays",
-     {Entry("first", "first"), Tampered("bad", "hello world", Encryption::traditional, kLastByte),
-      Entry("never", "never")},
-     {{"first", false}, {"bad", false}, {"never", false}},
-     {},
-     {},
-     {"Error: Failed to extract file '{D}/bad"},
-     {"out/", "out/bad=hello worlD", "out/first=first"}},
-    {"AesAuthenticationFailureIsReportedAndTheFileStays",
-     {Tampered("bad", "hello world", Encryption::winzip_aes, kFirstAesDataByte),
-      Entry("never", "never", Encryption::winzip_aes)},
-     {{"bad", false}, {"never", false}},
-     {},
-     {},
-     {"Error: Failed to extract file '{D}/bad"},
-     {"out/", "out/bad=Hello world"}},
-    {"DamagedCentralDirectoryKeepsWhatWasWritten",
-     {Entry("first", "first"), BadCentralHeader("second", "second"), Entry("third", "third")},
-     {{"first", false}, {"second", false}, {"third", false}},
-     {},
-     {},
-     {"Error: Failed to read the Zip archive"},
-     {"out/", "out/first=first"}},
-    {"ParentDirectoryThatCannotBeCreated",
-     {Entry("x", "x")},
-     {{"x", false}},
-     {"out/blocker=file"},
-     {},
-     {"Error: Failed to create directory '{D}'!"},
-     {"out/", "out/blocker=file"},
-     "out/blocker/sub"},
-    {"OutputFileThatCannotBeOpened",
-     {Entry("d", "d")},
-     {{"d", false}},
-     {"out/d/"},
-     {},
-     {"Error: Failed to open file '{D}/d"},
-     {"out/", "out/d/"}},
-};
+    cases.push_back(Row("EndRecordAloneCannotBeOpened", {}, {{"a", false}}, {}, {},
+                        {"Error: Failed to open the Zip archive"}, {}));
+    {
+        PassCase c = Row("NoKeyFileLeavesAnEmptyFileAndStops", {Entry("a", "a"), Entry("b", "b")},
+                         {{"a", false}, {"b", false}}, {}, {},
+                         {"Error: Failed to extract file '{D}/a"}, {"out/", "out/a="});
+        c.password = Password::missing;
+        cases.push_back(c);
+    }
+    {
+        PassCase c =
+            Row("WrongAesPasswordLeavesAnEmptyFileAndStops",
+                {Entry("a", "a", Encryption::winzip_aes), Entry("b", "b", Encryption::winzip_aes)},
+                {{"a", false}, {"b", false}}, {}, {}, {"Error: Failed to extract file '{D}/a"},
+                {"out/", "out/a="});
+        c.password = Password::wrong;
+        cases.push_back(c);
+    }
+    cases.push_back(Row("CrcMismatchIsReportedAndTheFileStays",
+                        {Entry("first", "first"),
+                         Tampered("bad", "hello world", Encryption::traditional, kLastByte),
+                         Entry("never", "never")},
+                        {{"first", false}, {"bad", false}, {"never", false}}, {}, {},
+                        {"Error: Failed to extract file '{D}/bad"},
+                        {"out/", "out/bad=hello worlD", "out/first=first"}));
+    cases.push_back(Row("AesAuthenticationFailureIsReportedAndTheFileStays",
+                        {Tampered("bad", "hello world", Encryption::winzip_aes, kFirstAesDataByte),
+                         Entry("never", "never", Encryption::winzip_aes)},
+                        {{"bad", false}, {"never", false}}, {}, {},
+                        {"Error: Failed to extract file '{D}/bad"},
+                        {"out/", "out/bad=Hello world"}));
+    cases.push_back(Row(
+        "DamagedCentralDirectoryKeepsWhatWasWritten",
+        {Entry("first", "first"), BadCentralHeader("second", "second"), Entry("third", "third")},
+        {{"first", false}, {"second", false}, {"third", false}}, {}, {},
+        {"Error: Failed to read the Zip archive"}, {"out/", "out/first=first"}));
+    return cases;
+}
 
 class ExtractionPassTest : public testing::TestWithParam<PassCase> {};
 
@@ -280,7 +420,7 @@ TEST_P(ExtractionPassTest, ShowsAndWritesExactly) {
     const fs::path work = root.Path() / "work";
     fs::create_directories(work);
     CreateDiskState(work, c.before);
-    const std::string targetDirectory = work.string() + "/" + c.target;
+    const std::string targetDirectory = Expand(c.target, "{W}", work.string());
 
     zipfix::ArchivePlan plan;
     plan.entries = c.entries;
@@ -301,26 +441,108 @@ TEST_P(ExtractionPassTest, ShowsAndWritesExactly) {
     wxArrayString files;
     CollectSelectionPaths(c.selection, folders, files);
     const SelectionSet selection(folders, files);
-    RecordingPrompter prompter(c.answers);
+    std::function<void()> whileAsking;
+    if (c.whileAsking)
+        whileAsking = [&] { c.whileAsking(work); };
+    RecordingPrompter prompter(c.answers, whileAsking);
     archive_handle* handle = nullptr;
     {
-        const wxLogNull quiet; // the toolkit's own log of failed file operations
+        const NoToolkitLog silent;
+        const ArmedReaderFault fault(c.fault);
+        const FileSizeLimit limit(c.fileSizeLimit);
         ExtractionPass(selection, prompter)
-            .Run(wxString::FromUTF8(archivePath), wxString::FromUTF8(targetDirectory), handle);
+            .Run(archivePath.c_str(), {targetDirectory, wxString::FromUTF8(targetDirectory)},
+                 handle);
+        EXPECT_TRUE(c.fault.call == ReaderCall::none || fault.Fired());
     }
 
     std::vector<std::string> expectedShown;
     for (const std::string& line : c.shown)
-        expectedShown.push_back(Expand(line, targetDirectory));
+        expectedShown.push_back(Expand(line, "{D}", targetDirectory));
     EXPECT_EQ(prompter.Shown(), expectedShown);
     EXPECT_EQ(prompter.UnusedAnswers(), 0u);
     EXPECT_EQ(handle, nullptr);
     EXPECT_EQ(ReadDiskState(work), c.after);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ExtractionPassTest, testing::ValuesIn(kCases),
-                         [](const testing::TestParamInfo<PassCase>& info) {
-                             return std::string(info.param.name);
-                         });
+std::string RowName(const testing::TestParamInfo<PassCase>& info) {
+    return info.param.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pass, ExtractionPassTest, testing::ValuesIn(PassCases()), RowName);
+INSTANTIATE_TEST_SUITE_P(FileSystem, ExtractionPassTest, testing::ValuesIn(FileSystemCases()),
+                         RowName);
+INSTANTIATE_TEST_SUITE_P(FailedEntry, ExtractionPassTest, testing::ValuesIn(FailedEntryCases()),
+                         RowName);
+
+// A one-entry pass over a fresh archive in `root`, answering Yes; the lines shown.
+std::vector<std::string> OverwriteOnce(const TempDir& root, const std::string& content) {
+    zipfix::ArchivePlan plan;
+    plan.entries = {Entry("a", content, Encryption::traditional, zipfix::kStored),
+                    Entry("b", content, Encryption::traditional, zipfix::kStored)};
+    const Bytes archive = zipfix::build_zip(plan);
+    WriteWholeFile(root / "archive.zip", archive.data(), archive.size());
+    const KeyFile keyFile(root / "key", zipfix::binary_password());
+    wxArrayString files;
+    files.Add("a");
+    files.Add("b");
+    const SelectionSet selection(wxArrayString(), files);
+    RecordingPrompter prompter({true});
+    archive_handle* handle = nullptr;
+    const std::string target = root / "work/out";
+    ExtractionPass(selection, prompter)
+        .Run((root / "archive.zip").c_str(), {target, wxString::FromUTF8(target)}, handle);
+    return prompter.Shown();
+}
+
+// An existing file the user may not write is refused, as opening it in place would have been:
+// the rename that replaces a file after a good entry must not get round its permissions.
+TEST(ExtractionPassPermissions, FileTheUserMayNotWriteIsNotReplaced) {
+    const TempDir root;
+    const fs::path out = root.Path() / "work/out";
+    CreateDiskState(out, {"a=old a"});
+    fs::permissions(out / "a",
+                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const std::vector<std::string> expected = {
+        "Question: File '" + out.string() + "/a' already exists. Overwrite?",
+        "Error: Failed to open file '" + out.string() + "/a"};
+    if (geteuid() != 0) {
+        EXPECT_EQ(OverwriteOnce(root, "new"), expected);
+    } else {
+        // The superuser may write anything: the pass runs as an ordinary user instead, in a
+        // child process that reports how the shown lines compare.
+        fs::permissions(root.Path(), fs::perms::all);
+        fs::permissions(root.Path() / "work", fs::perms::all);
+        fs::permissions(out, fs::perms::all);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const bool dropped = setgid(65534) == 0 && setuid(65534) == 0;
+            _exit(dropped && OverwriteOnce(root, "new") == expected ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(ReadDiskState(out), DiskState({"a=old a"}));
+}
+
+// A real disk that fills up: a small memory file system as the target (needs the right to
+// mount, so it runs where the tests run as the superuser).
+TEST(ExtractionPassDiskFull, OverwrittenFileSurvivesAndNoTemporaryFileIsLeft) {
+    const TempDir root;
+    const fs::path out = root.Path() / "work/out";
+    fs::create_directories(out);
+    if (mount("sequestor-test", out.c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a small file system here";
+    CreateDiskState(out, {"a=old a"});
+    const std::vector<std::string> shown = OverwriteOnce(root, std::string(200000, 'x'));
+    const DiskState after = ReadDiskState(out);
+    umount(out.c_str());
+    EXPECT_EQ(shown, std::vector<std::string>(
+                         {"Question: File '" + out.string() + "/a' already exists. Overwrite?",
+                          "Error: Failed to extract file '" + out.string() + "/a"}));
+    EXPECT_EQ(after, DiskState({"a=old a"}));
+}
 
 } // namespace

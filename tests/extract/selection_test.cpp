@@ -1,10 +1,16 @@
 // The selection lists and the selection test, checked against a plain scan over the lists.
+#include "browse/archive_tree.h"
+#include "browse/entry_path.h"
+#include "extract/archive_tree_items.h"
 #include "extract/selection_collection.h"
 #include "extract/selection_set.h"
 
 #include <gtest/gtest.h>
 #include <wx/filename.h>
 
+#include "archive/archive.h"
+
+#include <chrono>
 #include <random>
 
 namespace {
@@ -89,8 +95,8 @@ TEST(SelectionSet, NonAsciiCharactersCompareByCode) {
     wxArrayString folders;
     folders.Add(wxString::FromUTF8("\xc3\xa9t\xc3\xa9"));
     const SelectionSet selection(folders, Paths({}));
-    EXPECT_TRUE(selection.Matches(wxString::FromUTF8("\xc3\xa9t\xc3\xa9/x")));
-    EXPECT_FALSE(selection.Matches(wxString::FromUTF8("\xc3\x89t\xc3\xa9/x")));
+    EXPECT_TRUE(selection.Matches("\xc3\xa9t\xc3\xa9/x"));
+    EXPECT_FALSE(selection.Matches("\xc3\x89t\xc3\xa9/x"));
 }
 
 // Short paths over a tiny alphabet, so prefixes, separators and near-misses are frequent.
@@ -130,7 +136,7 @@ TEST(SelectionSet, AgreesWithPlainScanOnRandomPaths) {
             const wxArrayString& base = probe % 2 ? folders : files;
             if (!base.empty() && probe % 4 < 2)
                 path = base[random.Engine()() % base.size()] + (probe % 3 ? "/" : "") + path;
-            ASSERT_EQ(selection.Matches(path), MatchesByScan(path, folders, files))
+            ASSERT_EQ(selection.Matches(path.utf8_string()), MatchesByScan(path, folders, files))
                 << "path '" << path << "' round " << round;
         }
     }
@@ -161,10 +167,35 @@ TEST(CollectSelectionPaths, SplitsByShapeAndPrunesCoveredFilesKeepingOrder) {
                                                    {"b.txt", false}}),
                                             folders, files);
     EXPECT_EQ(count, 8);
-    // Nested folders both stay; files inside a selected folder go; "a" equal to a folder and
-    // "ab/x" beside it are not covered.
-    EXPECT_EQ(folders, Paths({"a", "a/b"}));
+    // The folder inside a selected folder adds nothing, nor do files inside it; "a" equal to a
+    // folder and "ab/x" beside it are not covered.
+    EXPECT_EQ(folders, Paths({"a"}));
     EXPECT_EQ(files, Paths({"z.txt", "ab/x", "a", "b.txt"}));
+}
+
+// Whatever the selection, a pass with the pruned lists extracts exactly what a pass with every
+// selected path would: a folder inside a selected folder covers nothing that folder does not.
+TEST(CollectSelectionPaths, PrunedListsMatchWhatTheFullListsMatch) {
+    RandomPaths random(11);
+    for (int round = 0; round < 500; ++round) {
+        std::vector<SelectedItem> items;
+        wxArrayString allFolders;
+        wxArrayString allFiles;
+        for (const wxString& path : random.Many(10)) {
+            const bool isFolder = random.Engine()() % 2 == 0;
+            items.push_back(SelectedItem{path, isFolder});
+            (isFolder ? allFolders : allFiles).Add(path);
+        }
+        wxArrayString folders;
+        wxArrayString files;
+        CollectSelectionPaths(items, folders, files);
+        const SelectionSet pruned(folders, files);
+        for (int probe = 0; probe < 100; ++probe) {
+            const wxString path = random.Next() + (probe % 2 ? "/" + random.Next() : "");
+            ASSERT_EQ(pruned.Matches(path.utf8_string()), MatchesByScan(path, allFolders, allFiles))
+                << "path '" << path << "' round " << round;
+        }
+    }
 }
 
 TEST(CollectSelectionPaths, AgreesWithRepeatedScansOnRandomSelections) {
@@ -183,9 +214,89 @@ TEST(CollectSelectionPaths, AgreesWithRepeatedScansOnRandomSelections) {
         CollectSelectionPaths(items, folders, files);
         if (items.empty())
             continue;
-        ASSERT_EQ(folders, expectedFolders);
+        ASSERT_EQ(folders, PruneByRescan(expectedFolders, expectedFolders));
         ASSERT_EQ(files, PruneByRescan(selectedFiles, expectedFolders)) << "round " << round;
     }
 }
 
 } // namespace
+
+namespace {
+
+// The archive tree of these entry paths, ordered as the window orders it.
+ArchiveTree TreeOf(std::initializer_list<const char*> entryPaths) {
+    ArchiveTree tree;
+    archive_entry_info info{};
+    for (const char* path : entryPaths)
+        tree.InsertEntryPath(path, info);
+    tree.Order();
+    return tree;
+}
+
+SelectableTree::Item Node(const ArchiveTree& tree, const std::string& path) {
+    TreeNodeId node = ArchiveTree::kRoot;
+    std::vector<std::string_view> components;
+    SplitEntryPath(path, components);
+    for (std::string_view component : components) {
+        if (!tree.FindChildByText(node, component))
+            return nullptr;
+    }
+    return ArchiveTreeItems::ItemOf(node);
+}
+
+std::vector<std::string> PathsOf(const std::vector<SelectedItem>& items) {
+    std::vector<std::string> paths;
+    for (const SelectedItem& item : items)
+        paths.push_back((item.isFolder ? "dir " : "file ") + item.path.utf8_string());
+    return paths;
+}
+
+} // namespace
+
+TEST(SelectedItemsOf, LeavesOutWhatLiesBelowASelectedFolder) {
+    const ArchiveTree tree = TreeOf({"a/b/c/f", "a/x", "a/b/y", "ab/z", "top", "n", "n/inner"});
+    const ArchiveTreeItems items(tree);
+    // Tree order, as the window's selection comes: parents before their descendants.
+    std::vector<SelectableTree::Item> selected;
+    for (const char* path : {"a", "a/b", "a/b/c", "a/b/c/f", "a/b/y", "a/x", "ab/z", "n", "top"})
+        selected.push_back(Node(tree, path));
+    EXPECT_EQ(PathsOf(SelectedItemsOf(items, selected)),
+              std::vector<std::string>({"dir a", "file ab/z", "dir n", "file top"}));
+
+    // Without the folder above them, the same items each give their own path.
+    selected = {Node(tree, "a/b/c"), Node(tree, "a/b/y"), Node(tree, "a/x")};
+    EXPECT_EQ(PathsOf(SelectedItemsOf(items, selected)),
+              std::vector<std::string>({"dir a/b/c", "file a/b/y", "file a/x"}));
+}
+
+TEST(SelectedItemsOf, PathsJoinEveryLevelBelowTheRoot) {
+    const ArchiveTree tree = TreeOf({"/abs", "a//b"});
+    const ArchiveTreeItems items(tree);
+    EXPECT_EQ(SelectionPathOf(items, Node(tree, "a//b")), "a//b");
+    EXPECT_EQ(SelectionPathOf(items, Node(tree, "/abs")), "/abs");
+    EXPECT_EQ(SelectionPathOf(items, items.Root()), "");
+    EXPECT_EQ(SelectionPathOf(items, nullptr), "");
+}
+
+// One name 65,535 bytes long nests 32,767 levels deep; with everything selected the paths of
+// every level would take gigabytes. Only the top folder is left, and the walk is linear.
+TEST(SelectedItemsOf, DeepTreeWithEverythingSelectedIsLinear) {
+    std::string deepName;
+    for (int level = 0; level < 32767; ++level)
+        deepName += "a/";
+    deepName += "f";
+    ArchiveTree tree;
+    archive_entry_info info{};
+    tree.InsertEntryPath(deepName, info);
+    std::vector<SelectableTree::Item> selected;
+    for (TreeNodeId node = tree.FirstChild(ArchiveTree::kRoot); node != kNoTreeNode;
+         node = tree.FirstChild(node))
+        selected.push_back(ArchiveTreeItems::ItemOf(node));
+    ASSERT_EQ(selected.size(), 32768u);
+
+    const auto start = std::chrono::steady_clock::now();
+    const std::vector<SelectedItem> items = SelectedItemsOf(ArchiveTreeItems(tree), selected);
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(PathsOf(items), std::vector<std::string>({"dir a"}));
+    EXPECT_LT(seconds.count(), 2.0);
+}

@@ -1,17 +1,52 @@
 #include "support/disk_state.h"
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <stdexcept>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kLinkArrow = " -> ";
+
+// A socket file that stays after its descriptor is closed: nothing listens on it.
+void MakeSocket(const fs::path& path) {
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string name = path.string();
+    if (fd < 0 || name.size() >= sizeof address.sun_path)
+        throw std::runtime_error("cannot make a socket at " + name);
+    std::memcpy(address.sun_path, name.c_str(), name.size() + 1);
+    const int bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    close(fd);
+    if (bound != 0)
+        throw std::runtime_error("cannot bind a socket at " + name);
+}
+
+} // namespace
 
 DiskState ReadDiskState(const fs::path& root) {
     DiskState state;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root)) {
         const std::string relative = entry.path().lexically_relative(root).generic_string();
-        if (entry.is_directory())
+        const fs::file_status status = entry.symlink_status();
+        if (fs::is_symlink(status))
+            state.push_back(relative + kLinkArrow + fs::read_symlink(entry.path()).string());
+        else if (fs::is_directory(status))
             state.push_back(relative + "/");
+        else if (fs::is_fifo(status))
+            state.push_back(relative + "|fifo");
+        else if (fs::is_socket(status))
+            state.push_back(relative + "|socket");
         else
             state.push_back(relative + "=" + ReadWholeFile(entry.path()));
     }
@@ -25,11 +60,23 @@ void CreateDiskState(const fs::path& root, const DiskState& state) {
             fs::create_directories(root / line);
             continue;
         }
+        const size_t arrow = line.find(kLinkArrow);
+        const size_t bar = line.find('|');
         const size_t equals = line.find('=');
-        const fs::path file = root / line.substr(0, equals);
-        fs::create_directories(file.parent_path());
-        const std::string content = line.substr(equals + 1);
-        WriteWholeFile(file, content.data(), content.size());
+        const size_t nameEnd = std::min({arrow, bar, equals});
+        const fs::path path = root / line.substr(0, nameEnd);
+        fs::create_directories(path.parent_path());
+        if (nameEnd == arrow) {
+            fs::create_symlink(line.substr(arrow + kLinkArrow.size()), path);
+        } else if (nameEnd == bar && line.substr(bar + 1) == "fifo") {
+            if (mkfifo(path.c_str(), 0644) != 0)
+                throw std::runtime_error("cannot make a fifo at " + path.string());
+        } else if (nameEnd == bar && line.substr(bar + 1) == "socket") {
+            MakeSocket(path);
+        } else {
+            const std::string content = line.substr(equals + 1);
+            WriteWholeFile(path, content.data(), content.size());
+        }
     }
 }
 

@@ -1,5 +1,6 @@
-// The files and directories below a directory as sorted lines ("dir/" or "file=content"), to
-// lay out a starting state and to compare what is on disk afterwards in one assertion.
+// The files and directories below a directory as sorted lines, to lay out a starting state and
+// to compare what is on disk afterwards in one assertion: "dir/", "file=content",
+// "link -> target" (a symbolic link, never followed), "name|fifo", "name|socket".
 #ifndef ORVANE_TESTS_EXTRACT_SUPPORT_DISK_STATE_H
 #define ORVANE_TESTS_EXTRACT_SUPPORT_DISK_STATE_H
 

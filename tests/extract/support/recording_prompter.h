@@ -8,15 +8,21 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
 class RecordingPrompter : public ExtractionPrompter {
 public:
-    explicit RecordingPrompter(std::deque<bool> answers = {}) : m_answers(std::move(answers)) {}
+    explicit RecordingPrompter(std::deque<bool> answers = {},
+                               std::function<void()> whileAsking = {})
+        : m_answers(std::move(answers)), m_whileAsking(std::move(whileAsking)) {}
 
     bool AskOverwrite(const wxString& message) override {
         m_shown.push_back("Question: " + message.utf8_string());
+        // What another process might do while the user thinks.
+        if (m_whileAsking)
+            m_whileAsking();
         if (m_answers.empty()) {
             ADD_FAILURE() << "unexpected question: " << message.utf8_string();
             return false;
@@ -25,16 +31,20 @@ public:
         m_answers.pop_front();
         return answer;
     }
-    void ShowError(const wxString& message) override {
+    void ShowError(const wxString& message, const ExtractionFailure& failure) override {
         m_shown.push_back("Error: " + message.utf8_string());
+        m_failures.push_back(failure.stage);
     }
 
     const std::vector<std::string>& Shown() const { return m_shown; }
     size_t UnusedAnswers() const { return m_answers.size(); }
+    const std::vector<FailureStage>& Failures() const { return m_failures; }
 
 private:
     std::deque<bool> m_answers;
+    std::function<void()> m_whileAsking;
     std::vector<std::string> m_shown;
+    std::vector<FailureStage> m_failures;
 };
 
 #endif

@@ -1,13 +1,17 @@
-#include "extract/entry_path.h"
+#include "extract/target_path.h"
 
 #include <wx/filename.h>
 
-#include <cstring>
-
 namespace {
 
+// The separators of the native format, as bytes of a UTF-8 entry path.
+bool IsSeparatorByte(char c) {
+    static const std::string separators = wxFileName::GetPathSeparators().utf8_string();
+    return c != '\0' && separators.find(c) != std::string::npos;
+}
+
 // wxFileName::IsPathSeparator builds the separator list on every call; paths are scanned
-// character by character for every entry, so the list is built once.
+// character by character, so the list is built once.
 bool IsSeparator(wxUniChar c) {
     static const wxString separators = wxFileName::GetPathSeparators();
     return c != '\0' && separators.Find(c) != wxNOT_FOUND;
@@ -15,23 +19,11 @@ bool IsSeparator(wxUniChar c) {
 
 } // namespace
 
-bool IsDirectoryEntryName(const char* name) {
-    const char* lastSlash = std::strrchr(name, '/');
-    return lastSlash != nullptr && lastSlash[1] == '\0';
-}
-
-wxString EntryPathFromName(const char* name) {
-    wxString path(name, wxConvISO8859_1);
-    path.Replace("/", wxString(wxFileName::GetPathSeparator()));
-    return path;
-}
-
-bool HasParentComponent(const wxString& entryPath) {
+bool HasParentComponent(std::string_view entryPath) {
     size_t componentStart = 0;
-    for (size_t i = 0; i <= entryPath.length(); ++i) {
-        if (i == entryPath.length() || IsSeparator(entryPath[i])) {
-            if (i - componentStart == 2 && entryPath[componentStart] == '.' &&
-                entryPath[componentStart + 1] == '.')
+    for (size_t i = 0; i <= entryPath.size(); ++i) {
+        if (i == entryPath.size() || IsSeparatorByte(entryPath[i])) {
+            if (entryPath.substr(componentStart, i - componentStart) == "..")
                 return true;
             componentStart = i + 1;
         }

@@ -1,0 +1,60 @@
+#include "browse/pass_progress.h"
+
+ProgressMeter::ProgressMeter(PassProgress* sink) : m_sink(sink) {
+    if (m_sink != nullptr) {
+        m_start = m_sink->Now();
+        m_nextReport = m_start + kReportInterval;
+    }
+}
+
+void ProgressMeter::SetTotals(uint64_t entries, uint64_t bytes) {
+    m_state.entriesTotal = entries;
+    m_state.bytesTotal = bytes;
+}
+
+bool ProgressMeter::StartEntry(std::string_view entryPath) {
+    if (m_sink == nullptr) {
+        return true;
+    }
+    m_currentEntry.assign(entryPath);
+    return ReportIfDue();
+}
+
+bool ProgressMeter::AddBytes(uint64_t count) {
+    m_state.bytesDone += count;
+    return m_sink == nullptr || ReportIfDue();
+}
+
+bool ProgressMeter::FinishEntry() {
+    ++m_state.entriesDone;
+    return m_sink == nullptr || ReportIfDue();
+}
+
+void ProgressMeter::Finish() {
+    if (m_sink != nullptr && !m_finished && !m_stopped) {
+        Report(true);
+    }
+    m_finished = true;
+}
+
+bool ProgressMeter::ReportIfDue() {
+    if (m_stopped) {
+        return false;
+    }
+    if (m_finished || m_sink->Now() < m_nextReport) {
+        return true;
+    }
+    return Report(false);
+}
+
+bool ProgressMeter::Report(bool finished) {
+    const PassProgress::Clock::time_point now = m_sink->Now();
+    m_nextReport = now + kReportInterval;
+    m_state.currentEntry = m_currentEntry;
+    m_state.elapsed = now - m_start;
+    m_state.finished = finished;
+    if (!m_sink->Report(m_state) && !finished) {
+        m_stopped = true;
+    }
+    return !m_stopped;
+}

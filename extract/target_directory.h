@@ -1,0 +1,94 @@
+// The directory that an extraction writes into, and the one file being written in it.
+//
+// The chosen directory is opened once; every directory and file below it is reached from that
+// handle one component at a time, never following a symbolic link, so nothing that lies in the
+// directory (links planted there, a directory swapped during the run) can send a write outside
+// it. The chosen directory itself may be a link: the user picked it. Only regular files are ever
+// opened for writing, and an existing file is replaced only once the entry written in its place
+// is known good: until then it stays exactly as it was.
+//
+// Entry paths are UTF-8 and separated by native separators; empty components are skipped, as
+// the file system would skip them in a joined path. The interface knows nothing of the toolkit,
+// so every program that extracts shares it.
+#ifndef ORVANE_EXTRACT_TARGET_DIRECTORY_H
+#define ORVANE_EXTRACT_TARGET_DIRECTORY_H
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#ifdef _WIN32
+using NativePath = std::wstring;
+#else
+using NativePath = std::string;
+#endif
+
+// What lies at an entry's place, seen without following links.
+enum class PlaceKind {
+    missing, // nothing, or a parent on the way is not a plain directory
+    file,    // a regular file
+    link,    // a symbolic link, whatever it points to
+    other,   // a directory, pipe, socket or device
+};
+
+class TargetDirectory;
+
+// One entry's file while it is written. Either a new file created at the entry's place, or a
+// temporary file beside an existing file or link, which replaces it only at Commit.
+class OutputFile {
+public:
+    OutputFile();
+    ~OutputFile(); // as Fail when neither committed nor discarded
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Writes all bytes, or returns false (disk full, write error).
+    bool Write(const void* data, size_t length);
+    // The entry is good: a new file is closed; a replacement is flushed and renamed into place.
+    // False when that fails; the old file is then untouched and the temporary file gone.
+    bool Commit();
+    // The entry failed: a new file stays as written so far; a replacement's temporary file is
+    // removed and the old file stays as it was.
+    void Fail();
+    // The user stopped the entry: it leaves nothing behind. A new file is removed (only if it is
+    // still the file this object created), a replacement's temporary file too.
+    void Discard();
+
+private:
+    friend class TargetDirectory;
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+class TargetDirectory {
+public:
+    TargetDirectory();
+    ~TargetDirectory();
+    TargetDirectory(const TargetDirectory&) = delete;
+    TargetDirectory& operator=(const TargetDirectory&) = delete;
+
+    enum class Opening {
+        opened,  // held from now on
+        missing, // does not exist yet: the first MakeParents creates it (and what leads to it)
+        refused, // empty, not a directory, or cannot be opened
+    };
+    Opening Open(const NativePath& path);
+
+    PlaceKind Inspect(std::string_view entryPath);
+    // Creates or enters the directories that lead to the entry's place. False when one cannot be
+    // created, or when a component on the way is a link or anything but a directory.
+    bool MakeParents(std::string_view entryPath);
+    // Opens the file for the entry whose parents MakeParents made. With `replace` (the user agreed
+    // to overwrite) an existing regular file or link at the place is replaced at Commit; a file
+    // the user may not write is refused as it would be refused to open. Without it, anything at
+    // the place refuses the open. Only one output is open at a time, and it must be finished
+    // before the next MakeParents.
+    bool OpenOutput(std::string_view entryPath, bool replace, OutputFile& output);
+
+private:
+    struct State;
+    std::unique_ptr<State> m_state;
+};
+
+#endif

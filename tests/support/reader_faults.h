@@ -1,0 +1,28 @@
+// Makes one call of the archive reader fail from inside a pass, where no archive can make it
+// fail (the global info) or not at the wanted moment (a read in the middle of an entry). The
+// test binary links the reader's functions through wrappers (the linker's --wrap): unarmed, they
+// only call the real function.
+#ifndef ORVANE_TESTS_SUPPORT_READER_FAULTS_H
+#define ORVANE_TESTS_SUPPORT_READER_FAULTS_H
+
+enum class ReaderCall { none, globalInfo, entryInfo, nextEntry, readEntry };
+
+struct ReaderFault {
+    ReaderCall call = ReaderCall::none;
+    int nth = 0;    // the nth call from arming (1 = the first) fails
+    int result = 0; // and returns this instead
+};
+
+// Armed for its lifetime.
+class ArmedReaderFault {
+public:
+    explicit ArmedReaderFault(const ReaderFault& fault);
+    ~ArmedReaderFault();
+    ArmedReaderFault(const ArmedReaderFault&) = delete;
+    ArmedReaderFault& operator=(const ArmedReaderFault&) = delete;
+
+    // Whether the armed call was reached.
+    bool Fired() const;
+};
+
+#endif

@@ -9,6 +9,7 @@
 #include "support/disk_state.h"
 #include "support/key_file.h"
 #include "support/temp_dir.h"
+#include "support/toolkit_log.h"
 #include "tests/support/choose_file.h"
 
 #include <gtest/gtest.h>
@@ -129,13 +130,21 @@ protected:
         wxYield();
     }
 
-    // An archive under the binary password, opened through File > Open.
-    void OpenArchive(std::initializer_list<std::pair<const char*, const char*>> entries) {
+    // An archive under the binary password, opened through File > Open; with `utf8Names` every
+    // name carries the UTF-8 flag, as 7-Zip and bsdtar write non-ASCII names.
+    void OpenArchive(std::initializer_list<std::pair<std::string, const char*>> entries,
+                     bool utf8Names = false) {
         zipfix::ArchivePlan plan;
         for (const auto& [name, content] : entries) {
             zipfix::EntryPlan entry = zipfix::plain_entry(name, zipfix::bytes_of(content));
             entry.encryption = zipfix::Encryption::winzip_aes;
             entry.password = zipfix::binary_password();
+            if (utf8Names) {
+                entry.edit_central = [](zipfix::CentralHeader& header) { header.flags |= 0x800; };
+                entry.edit_local = [](zipfix::LocalRecord& record) {
+                    record.header.flags |= 0x800;
+                };
+            }
             plan.entries.push_back(entry);
         }
         const zipfix::Bytes archive = zipfix::build_zip(plan);
@@ -145,9 +154,9 @@ protected:
         ASSERT_TRUE(m_window->GetTree()->GetRootItem().IsOk());
     }
 
-    void Select(std::initializer_list<const char*> paths) {
-        for (const char* path : paths) {
-            const wxTreeItemId item = FindItem(*m_window->GetTree(), path);
+    void Select(std::initializer_list<std::string> paths) {
+        for (const std::string& path : paths) {
+            const wxTreeItemId item = FindItem(*m_window->GetTree(), wxString::FromUTF8(path));
             ASSERT_TRUE(item.IsOk()) << path;
             m_window->GetTree()->SelectItem(item);
         }
@@ -235,6 +244,47 @@ TEST_F(ExtractWindowTest, ChosenDirectoryRunsThePassWithItsQuestionsAndErrors) {
     wxTEST_DIALOG(m_window->ExtractSelection(other),
                   Error("Failed to extract file '" + other + "/docs/report.txt"));
     EXPECT_EQ(ReadDiskState(other.utf8_string()), DiskState({"docs/", "docs/report.txt="}));
+}
+
+// Every failure shows the program's one box: nothing may come from the toolkit's log, which the
+// window would show as a second box of its own.
+TEST_F(ExtractWindowTest, FailuresShowOneBoxAndNothingFromTheToolkit) {
+    OpenArchive({{"docs/report.txt", "report"}, {"top.txt", "t"}});
+    Select({"docs", "top.txt"});
+    ASSERT_EQ(m_window->CollectSelection(), 2);
+    const KeyFile key(m_root / "key", zipfix::binary_password());
+    const NoToolkitLog silent;
+
+    const wxString blocked = m_root / "blocked";
+    CreateDiskState(m_root.Path(), {"blocked/docs=a file where a directory goes"});
+    wxTEST_DIALOG(m_window->ExtractSelection(blocked),
+                  Error("Failed to create directory '" + blocked + "/docs'!"));
+
+    const wxString occupied = m_root / "occupied";
+    CreateDiskState(m_root.Path(), {"occupied/docs/report.txt/"});
+    wxTEST_DIALOG(m_window->ExtractSelection(occupied),
+                  Error("Failed to open file '" + occupied + "/docs/report.txt"));
+}
+
+// Names that writers mark as UTF-8 show as their characters in the tree, are selected by them,
+// and land on disk under them.
+TEST_F(ExtractWindowTest, Utf8NamesShowAndExtractUnderTheirOwnNames) {
+    const std::string folder = "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82"; // Привет
+    const std::string file = "R\xc3\xa9sum\xc3\xa9.pdf";                           // Résumé.pdf
+    OpenArchive({{folder + "/" + file, "cv"}, {"other", "o"}}, true);
+    wxFileTreeCtrl& tree = *m_window->GetTree();
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId top = tree.GetFirstChild(tree.GetRootItem(), cookie);
+    EXPECT_EQ(tree.GetItemText(top), wxString::FromUTF8(folder));
+    Select({folder});
+    ASSERT_EQ(m_window->CollectSelection(), 1);
+    const KeyFile key(m_root / "key", zipfix::binary_password());
+    {
+        const NoDialogExpected quiet;
+        m_window->ExtractSelection(m_root / "target");
+    }
+    EXPECT_EQ(ReadDiskState(m_root / "target"),
+              DiskState({folder + "/", folder + "/" + file + "=cv"}));
 }
 
 TEST_F(ExtractWindowTest, ArchiveGoneSinceListingIsReported) {

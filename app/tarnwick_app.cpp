@@ -2,6 +2,7 @@
 
 #include "app/embedded_images.h"
 #include "app/tarnwick_window.h"
+#include "archive/crypto/secret_memory.h"
 
 #include <wx/image.h>
 
@@ -16,6 +17,8 @@ wxIMPLEMENT_APP(TarnwickApp);
 TarnwickApp::~TarnwickApp() = default;
 
 bool TarnwickApp::OnInit() {
+    // Before anything can read the archive password: a crash must not leave it in a core file.
+    disable_core_dumps();
     wxInitAllImageHandlers();
     LoadEmbeddedImages();
     m_mainWindow = new TarnwickWindow();

@@ -1,14 +1,16 @@
 #include "archive/crypto/password_provider.h"
 
+#include "archive/crypto/secret_memory.h"
+
 #include <cstdio>
 #include <cstdlib>
-#include <new>
-#include <openssl/crypto.h>
+#include <cstring>
 #include <string>
 
 namespace {
 
 constexpr size_t MAX_KEY_FILE_LENGTH = 64 * 1024;
+constexpr size_t FIRST_READ_CAPACITY = 4096;
 
 // The bytes handed out last. Wiped when replaced, released, or at exit.
 struct HeldPassword {
@@ -18,10 +20,7 @@ struct HeldPassword {
     ~HeldPassword() { release(); }
 
     void release() {
-        if (bytes == nullptr)
-            return;
-        OPENSSL_cleanse(bytes, capacity);
-        delete[] bytes;
+        free_secret(bytes, capacity);
         bytes = nullptr;
         capacity = 0;
     }
@@ -80,33 +79,41 @@ std::FILE* open_for_reading(const std::string& path) {
 }
 #endif
 
-// Reads the whole file into a fresh buffer of MAX_KEY_FILE_LENGTH + 1 bytes, so an oversized
-// file shows itself without trusting a size reported in advance (pipes have none).
-bool read_key_file(const PathString& path, unsigned char*& bytes, size_t& length) {
+// Reads the whole file, without trusting a size reported in advance (pipes have none): into one
+// page of secret memory first, which holds any deployed key and stays within the smallest limits
+// on locked memory, then, for a longer file, into a buffer of MAX_KEY_FILE_LENGTH + 1 bytes, so
+// an oversized file shows itself.
+bool read_key_file(const PathString& path, unsigned char*& bytes, size_t& length,
+                   size_t& capacity) {
     std::FILE* file = open_for_reading(path);
     if (file == nullptr)
         return false;
     // Unbuffered, so no copy of the password stays behind in a stdio buffer.
     std::setvbuf(file, nullptr, _IONBF, 0);
-    const size_t capacity = MAX_KEY_FILE_LENGTH + 1;
-    unsigned char* buffer = new (std::nothrow) unsigned char[capacity];
-    if (buffer == nullptr) {
-        std::fclose(file);
-        return false;
-    }
     size_t total = 0;
-    while (total < capacity) {
-        const size_t got = std::fread(buffer + total, 1, capacity - total, file);
-        if (got == 0)
+    capacity = FIRST_READ_CAPACITY;
+    unsigned char* buffer = allocate_secret(capacity);
+    while (buffer != nullptr) {
+        while (total < capacity) {
+            const size_t got = std::fread(buffer + total, 1, capacity - total, file);
+            if (got == 0)
+                break;
+            total += got;
+        }
+        if (total < capacity || capacity == MAX_KEY_FILE_LENGTH + 1)
             break;
-        total += got;
+        unsigned char* larger = allocate_secret(MAX_KEY_FILE_LENGTH + 1);
+        if (larger != nullptr)
+            std::memcpy(larger, buffer, total);
+        free_secret(buffer, capacity);
+        buffer = larger;
+        capacity = MAX_KEY_FILE_LENGTH + 1;
     }
     // Reading a directory opens on some systems and then fails here.
-    const bool ok = std::ferror(file) == 0 && total <= MAX_KEY_FILE_LENGTH;
+    const bool ok = buffer != nullptr && std::ferror(file) == 0 && total <= MAX_KEY_FILE_LENGTH;
     std::fclose(file);
     if (!ok) {
-        OPENSSL_cleanse(buffer, capacity);
-        delete[] buffer;
+        free_secret(buffer, capacity);
         return false;
     }
     bytes = buffer;
@@ -125,10 +132,11 @@ int get_archive_password(int key, const unsigned char*& bytes, int& length) {
         return -1;
     unsigned char* read_bytes = nullptr;
     size_t read_length = 0;
-    if (!read_key_file(path, read_bytes, read_length))
+    size_t capacity = 0;
+    if (!read_key_file(path, read_bytes, read_length, capacity))
         return -1;
     g_heldPassword.bytes = read_bytes;
-    g_heldPassword.capacity = MAX_KEY_FILE_LENGTH + 1;
+    g_heldPassword.capacity = capacity;
     bytes = read_bytes;
     length = static_cast<int>(read_length);
     return 0;

@@ -4,6 +4,7 @@
 // (every file item, the largest file list), or "folder:PATH" (one folder item). Prints
 // "pass_seconds S entries N" and exits 1 when the pass showed an error.
 #include "archive/archive.h"
+#include "archive/crypto/secret_memory.h"
 #include "browse/archive_tree.h"
 #include "browse/listing_pass.h"
 #include "extract/archive_tree_items.h"
@@ -74,6 +75,7 @@ SelectableTree::Item FindNode(const ArchiveTree& tree, const std::string& path) 
 } // namespace
 
 int main(int argc, char** argv) {
+    disable_core_dumps();
     if (argc != 4) {
         std::fprintf(stderr,
                      "usage: extract-selection ARCHIVE DIR every-node|every-file|folder:PATH\n");

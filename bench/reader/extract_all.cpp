@@ -3,6 +3,7 @@
 // benchmarks, so it does what an extraction must and no more: it stops at the first failure
 // with one line on stderr and exit status 1.
 #include "archive/archive.h"
+#include "archive/crypto/secret_memory.h"
 #include "archive/crypto/password_provider.h"
 
 #include <cstdio>
@@ -136,6 +137,7 @@ int extract_all(const char* archive_path, const fs::path& directory) {
 } // namespace
 
 int main(int argc, char** argv) {
+    disable_core_dumps();
     if (argc != 3) {
         std::fprintf(stderr, "usage: extract-all ARCHIVE DIR\n");
         return 2;

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Starts the program with arguments that the toolkit's command-line parser would act on (--help
 # prints usage and ends the program); they must be ignored: the program keeps running with its
-# window shown until it is closed.
+# window shown until it is closed. Core dumps are off for it.
 # usage: program_start_test.sh PROGRAM   (needs a display)
 set -eu
 program=$1
@@ -11,6 +11,12 @@ sleep 3
 if ! kill -0 "$pid" 2>/dev/null; then
     wait "$pid" || true
     echo "program start: the program ended on its own" >&2
+    exit 1
+fi
+# It holds the archive password at times, so a crash must leave no core file.
+if ! grep -Eq '^Max core file size +0 +0 ' "/proc/$pid/limits"; then
+    kill "$pid"
+    echo "program start: core dumps are not turned off" >&2
     exit 1
 fi
 kill "$pid"

@@ -63,6 +63,14 @@ Bytes deployed_password() {
     return password;
 }
 
+// Bytes that differ by position, so a byte moved to the wrong place shows.
+Bytes patterned(size_t length) {
+    Bytes bytes(length);
+    for (size_t i = 0; i < length; ++i)
+        bytes[i] = static_cast<unsigned char>(i * 131 + i / 251);
+    return bytes;
+}
+
 TEST_F(PasswordProviderTest, FindsTheKeyFileAndReadsItWhole) {
     const Bytes password = deployed_password();
     const std::string subpath = "orvane-sequestor/archive-password";
@@ -127,6 +135,19 @@ TEST_F(PasswordProviderTest, FindsTheKeyFileAndReadsItWhole) {
              setenv("SEQUESTOR_PASSWORD_FILE", (dir / "key").c_str(), 1);
          },
          Bytes{}},
+        // Around the first read's single page, after which the bytes move to a larger buffer.
+        {"one page",
+         [](const fs::path& dir) {
+             write_file(dir / "key", patterned(4096));
+             setenv("SEQUESTOR_PASSWORD_FILE", (dir / "key").c_str(), 1);
+         },
+         patterned(4096)},
+        {"one byte over a page",
+         [](const fs::path& dir) {
+             write_file(dir / "key", patterned(4097));
+             setenv("SEQUESTOR_PASSWORD_FILE", (dir / "key").c_str(), 1);
+         },
+         patterned(4097)},
         {"exactly 64 KiB",
          [](const fs::path& dir) {
              write_file(dir / "key", Bytes(65536, 0x5A));

@@ -1,0 +1,71 @@
+// Core dumps off and the password's memory locked: checked in a child process, since turning
+// dumps off cannot be undone.
+#include "archive/crypto/secret_memory.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace {
+
+// Runs `check` in a child process; true when it returned true there.
+bool InChild(const std::function<bool()>& check) {
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(check() ? 0 : 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// The value of a line of a /proc/self file that starts with `label`.
+std::string ProcLine(const char* file, const std::string& label) {
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) {
+        if (line.compare(0, label.size(), label) == 0)
+            return line.substr(label.size());
+    }
+    return "";
+}
+
+TEST(SecretMemory, CoreDumpsAreTurnedOffForTheProcess) {
+    EXPECT_TRUE(InChild([] {
+        if (disable_core_dumps() != 0)
+            return false;
+        rlimit core{};
+        getrlimit(RLIMIT_CORE, &core);
+        // The kernel's own table agrees: "Max core file size  0  0  bytes".
+        const std::string limits = ProcLine("/proc/self/limits", "Max core file size");
+        return core.rlim_cur == 0 && core.rlim_max == 0 && prctl(PR_GET_DUMPABLE) == 0 &&
+               limits.find(" 0 ") != std::string::npos;
+    }));
+}
+
+TEST(SecretMemory, SecretsAreLockedWhileHeld) {
+    rlimit memlock{};
+    getrlimit(RLIMIT_MEMLOCK, &memlock);
+    if (memlock.rlim_cur < 2 * 4096)
+        GTEST_SKIP() << "locked memory is not allowed here";
+    EXPECT_TRUE(InChild([] {
+        unsigned char* secret = allocate_secret(64);
+        if (secret == nullptr || reinterpret_cast<uintptr_t>(secret) % 4096 != 0)
+            return false;
+        std::memset(secret, 0xA5, 64);
+        // "VmLck:  4 kB": the page holding the secret is locked.
+        const bool locked = ProcLine("/proc/self/status", "VmLck:").find(" 0 kB") ==
+                            std::string::npos;
+        free_secret(secret, 64);
+        return locked && ProcLine("/proc/self/status", "VmLck:").find(" 0 kB") != std::string::npos;
+    }));
+}
+
+} // namespace

@@ -1,6 +1,7 @@
 #include "browse/archive_tree_printer.h"
 
 #include "browse/archive_tree.h"
+#include "browse/printable_text.h"
 #include "browse/size_text.h"
 
 #include <string>
@@ -16,7 +17,7 @@ bool PrintArchiveTree(const ArchiveTree& tree, std::FILE* out) {
         const auto [node, depth] = pending.back();
         pending.pop_back();
         row.assign(2 * depth, ' ');
-        row += tree.Text(node);
+        AppendPrintable(row, tree.Text(node));
         if (tree.IsLastNode(node)) {
             const uint64_t compressed = tree.CompressedSize(node);
             const uint64_t uncompressed = tree.UncompressedSize(node);

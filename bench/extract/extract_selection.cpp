@@ -7,6 +7,7 @@
 #include "archive/crypto/secret_memory.h"
 #include "browse/archive_tree.h"
 #include "browse/listing_pass.h"
+#include "browse/printable_text.h"
 #include "extract/archive_tree_items.h"
 #include "extract/extraction_pass.h"
 #include "extract/selection_collection.h"
@@ -23,7 +24,8 @@ class CountingPrompter : public ExtractionPrompter {
 public:
     bool AskOverwrite(const wxString&) override { return true; }
     void ShowError(const wxString& message, const ExtractionFailure&) override {
-        std::fprintf(stderr, "extract-selection: %s\n", message.utf8_string().c_str());
+        std::fprintf(stderr, "extract-selection: %s\n",
+                     PrintableText(message.utf8_string()).c_str());
         ++errors;
     }
     int errors = 0;

@@ -3,8 +3,9 @@
 // benchmarks, so it does what an extraction must and no more: it stops at the first failure
 // with one line on stderr and exit status 1.
 #include "archive/archive.h"
-#include "archive/crypto/secret_memory.h"
 #include "archive/crypto/password_provider.h"
+#include "archive/crypto/secret_memory.h"
+#include "browse/printable_text.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -23,7 +24,7 @@ constexpr uint32_t ENCRYPTED_FLAG = 1;
 int fail(const std::string& what, const std::string& entry = "", int code = 0) {
     std::string line = "extract-all: " + what;
     if (!entry.empty())
-        line += ": " + entry;
+        line += ": " + PrintableText(entry);
     if (code != 0)
         line += " (result " + std::to_string(code) + ")";
     std::fprintf(stderr, "%s\n", line.c_str());

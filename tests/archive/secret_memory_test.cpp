@@ -61,8 +61,8 @@ TEST(SecretMemory, SecretsAreLockedWhileHeld) {
             return false;
         std::memset(secret, 0xA5, 64);
         // "VmLck:  4 kB": the page holding the secret is locked.
-        const bool locked = ProcLine("/proc/self/status", "VmLck:").find(" 0 kB") ==
-                            std::string::npos;
+        const bool locked =
+            ProcLine("/proc/self/status", "VmLck:").find(" 0 kB") == std::string::npos;
         free_secret(secret, 64);
         return locked && ProcLine("/proc/self/status", "VmLck:").find(" 0 kB") != std::string::npos;
     }));

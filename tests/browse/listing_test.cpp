@@ -98,7 +98,8 @@ const ListingCase kListingCases[] = {
     {"backslash-is-a-character",
      {{"a\\b", 1}, {"c\\", 2}},
      -1,
-     "Zip Archive\n  a\\b\t1\t1\t0\n  c\\\t2\t2\t0\n",
+     // Printed escaped, so that a listing reads back unambiguously.
+     "Zip Archive\n  a\\\\b\t1\t1\t0\n  c\\\\\t2\t2\t0\n",
      0},
     {"high-bytes-are-single-characters",
      {{"\xe9t\xe9.txt", 1}, {"caf\xc3\xa9", 2}},
@@ -106,10 +107,17 @@ const ListingCase kListingCases[] = {
      "Zip Archive\n  caf\xc3\x83\xc2\xa9\t2\t2\t0\n  \xc3\xa9t\xc3\xa9.txt\t1\t1\t0\n",
      0},
     {"folders-first-then-byte-order",
-     {{"b.txt", 1}, {"alpha/x", 1}, {"a.txt", 1}, {"Zeta/x", 1}, {"\x80", 1}, {"B.txt", 1}},
+     {{"b.txt", 1}, {"alpha/x", 1}, {"a.txt", 1}, {"Zeta/x", 1}, {"\xe9", 1}, {"B.txt", 1}},
      -1,
      "Zip Archive\n  Zeta\n    x\t1\t1\t0\n  alpha\n    x\t1\t1\t0\n  B.txt\t1\t1\t0\n"
-     "  a.txt\t1\t1\t0\n  b.txt\t1\t1\t0\n  \xc2\x80\t1\t1\t0\n",
+     "  a.txt\t1\t1\t0\n  b.txt\t1\t1\t0\n  \xc3\xa9\t1\t1\t0\n",
+     0},
+    // A name cannot drive the terminal or break a row of the printed listing.
+    {"control-characters-are-printed-escaped",
+     {{"\x1b]0;owned\x07title", 1}, {"two\nrows", 2}, {"c1\x9b", 3}},
+     -1,
+     "Zip Archive\n  \\x1b]0;owned\\x07title\t1\t1\t0\n  c1\\u009b\t3\t3\t0\n"
+     "  two\\nrows\t2\t2\t0\n",
      0},
     {"prefix-orders-first",
      {{"ab", 1}, {"a", 1}, {"a b", 1}},

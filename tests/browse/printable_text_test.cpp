@@ -1,0 +1,37 @@
+// Names printed by the tools: control characters escaped so they cannot drive a terminal or break
+// a row, everything else as it is.
+#include "browse/printable_text.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct PrintCase {
+    std::string name;
+    std::string printed;
+};
+
+TEST(PrintableText, EscapesWhatATerminalWouldActOn) {
+    const PrintCase cases[] = {
+        {"plain.txt", "plain.txt"},
+        {"R\xc3\xa9sum\xc3\xa9 \xe6\x97\xa5.pdf", "R\xc3\xa9sum\xc3\xa9 \xe6\x97\xa5.pdf"},
+        {"two\nrows", "two\\nrows"},
+        {"\x1b[31mred\x1b[0m", "\\x1b[31mred\\x1b[0m"},
+        {"tab\there\rback", "tab\\there\\rback"},
+        {std::string("nul\0byte", 8), "nul\\x00byte"},
+        {"del\x7f", "del\\x7f"},
+        {"back\\slash", "back\\\\slash"},
+        // C1 controls: U+009B is a one-character CSI for some terminals.
+        {"c1\xc2\x9b"
+         "2J",
+         "c1\\u009b2J"},
+        // Right-to-left override: "exe.txt" would show in place of "txt.exe".
+        {"\xe2\x80\xaetxt.exe", "\\u202etxt.exe"},
+        {"iso\xe9-bytes", "iso\\xe9-bytes"},
+        {"cut\xe2\x82", "cut\\xe2\\x82"},
+    };
+    for (const PrintCase& c : cases)
+        EXPECT_EQ(PrintableText(c.name), c.printed) << c.printed;
+}
+
+} // namespace

@@ -5,6 +5,7 @@
 #include "extract/target_directory.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,6 +42,13 @@ void CloseDescriptor(int& fd) {
         close(fd);
     }
     fd = -1;
+}
+
+// A path the system would refuse as a whole keeps being refused when it is walked one component
+// at a time: an entry nested deeper than that is not written, as before, rather than leaving a
+// directory chain that few tools can name or remove.
+bool LongerThanTheSystemTakes(size_t rootLength, std::string_view entryPart) {
+    return rootLength + 1 + entryPart.size() >= PATH_MAX;
 }
 
 // The non-empty components of an entry path.
@@ -283,7 +291,7 @@ TargetDirectory::Opening TargetDirectory::Open(const NativePath& path) {
 
 PlaceKind TargetDirectory::Inspect(std::string_view entryPath) {
     const std::vector<std::string_view> components = ComponentsOf(entryPath);
-    if (m_state->root < 0) {
+    if (m_state->root < 0 || LongerThanTheSystemTakes(m_state->rootPath.size(), entryPath)) {
         return PlaceKind::missing;
     }
     if (components.empty()) {
@@ -305,6 +313,11 @@ PlaceKind TargetDirectory::Inspect(std::string_view entryPath) {
 }
 
 bool TargetDirectory::MakeParents(std::string_view entryPath) {
+    const size_t lastSeparator = entryPath.rfind('/');
+    if (lastSeparator != std::string_view::npos &&
+        LongerThanTheSystemTakes(m_state->rootPath.size(), entryPath.substr(0, lastSeparator))) {
+        return false;
+    }
     return m_state->EnterParents(ComponentsOf(entryPath), true) >= 0;
 }
 
@@ -312,7 +325,8 @@ bool TargetDirectory::OpenOutput(std::string_view entryPath, bool replace, Outpu
     State& s = *m_state;
     output.Fail();
     const std::vector<std::string_view> components = ComponentsOf(entryPath);
-    if (components.empty() || s.root < 0) {
+    if (components.empty() || s.root < 0 ||
+        LongerThanTheSystemTakes(s.rootPath.size(), entryPath)) {
         return false;
     }
     const int directory = s.EnterParents(components, false);

@@ -25,6 +25,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -116,6 +117,14 @@ PassCase Row(const char* name, std::vector<EntryPlan> entries, std::vector<Selec
                     std::move(after)};
 }
 
+// `count` components of 200 characters, each within what one component may hold.
+std::string Levels(char letter, int count) {
+    std::string path;
+    for (int i = 0; i < count; ++i)
+        path += (i == 0 ? "" : "/") + std::string(200, letter);
+    return path;
+}
+
 // The write path against what may lie in the target directory: links, pipes, sockets and
 // directories where files go, and a directory swapped while the user is asked.
 std::vector<PassCase> FileSystemCases() {
@@ -185,6 +194,29 @@ std::vector<PassCase> FileSystemCases() {
                         {"Error: Failed to open file '{D}/a"}, {"out/", "out/a/", "out/a/x=ax"}));
     cases.push_back(Row("OutputFileThatCannotBeOpened", {Entry("d", "d")}, {{"d", false}},
                         {"out/d/"}, {}, {"Error: Failed to open file '{D}/d"}, {"out/", "out/d/"}));
+    {
+        // Longer than the system names as one path: walking it a level at a time would create
+        // what no tool can name, so it fails where the whole path would have.
+        const std::string deepFolder = Levels('d', 21);
+        cases.push_back(Row("ParentLongerThanAPathIsADirectoryThatCannotBeCreated",
+                            {Entry(deepFolder + "/f", "f"), Entry("later", "later")},
+                            {{deepFolder.substr(0, 200), true}, {"later", false}}, {}, {},
+                            {"Error: Failed to create directory '{D}/" + deepFolder + "'!"}, {}));
+        // Here the directories fit and only the file's own path is too long.
+        const std::string root = Levels('o', 8);
+        const std::string folder = Levels('d', 11);
+        const std::string longName = folder + "/" + std::string(250, 'f');
+        DiskState made = {"out/"};
+        for (std::string path = root + "/" + folder; !path.empty();
+             path = path.substr(0, path.rfind('/') == std::string::npos ? 0 : path.rfind('/')))
+            made.push_back("out/" + path + "/");
+        std::sort(made.begin(), made.end());
+        PassCase file = Row("FileLongerThanAPathCannotBeOpened", {Entry(longName, "f")},
+                            {{folder.substr(0, 200), true}}, {}, {},
+                            {"Error: Failed to open file '{D}/" + longName}, made);
+        file.target = "{W}/out/" + root;
+        cases.push_back(file);
+    }
     {
         PassCase c =
             Row("ParentOfTheTargetIsAFile", {Entry("x", "x")}, {{"x", false}}, {"out/blocker=file"},

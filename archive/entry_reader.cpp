@@ -4,6 +4,7 @@
 
 #include "archive/archive_handle.h"
 #include "archive/crypto/secure_wipe.h"
+#include "archive/entry_extents.h"
 #include "archive/io_adapters.h"
 #include "archive/local_header.h"
 
@@ -225,6 +226,10 @@ int archive_open_entry(archive_handle* archive, const void* password, int passwo
     uint64_t data_start = 0;
     if (!check_local_header(*archive, data_start)) {
         return ARCHIVE_BAD_ZIP;
+    }
+    const int extent = check_entry_extent(*archive, data_start);
+    if (extent != ARCHIVE_OK) {
+        return extent;
     }
     auto* reader = new (std::nothrow) EntryReader{};
     if (reader == nullptr) {

@@ -276,10 +276,10 @@ TEST_P(Bzip2ToolWrongKey, NeverPasses) {
         if (c.aes && opened == ARCHIVE_PARAM_ERROR) {
             continue;
         }
-        // Traditional encryption has no check at open; so has AES in the one case in 65536
-        // where a wrong key matches the 2 verifier bytes of 7-Zip's random salt.
+        // Traditional encryption is not checked at open, nor is AES in the one case in 65536
+        // where a wrong key matches the 2 verifier bytes of 7-Zip's random salt: the data or the
+        // check at close must fail then.
         ASSERT_EQ(opened, ARCHIVE_OK);
-        EXPECT_FALSE(c.aes) << "a wrong AES key passed the verifier";
         const reader_test::ReadResult read = reader_test::read_entry(handle, 8192);
         const int closed = archive_close_entry(handle);
         EXPECT_TRUE(read.last < 0 || closed == ARCHIVE_CRC_ERROR)

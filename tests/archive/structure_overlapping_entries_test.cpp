@@ -27,7 +27,7 @@ struct OverlapCase {
     Bytes bytes;
     std::vector<int> opens;  // the open result of each entry the listing reaches, in its order
     uint64_t hole = 0;       // zeros in front of the bytes, for offsets beyond 4 GiB
-    bool for_zipfile = true; // false where zipfile cannot list the archive at all
+    bool for_zipfile = true; // false where zipfile cannot list the archive
 };
 
 void PrintTo(const OverlapCase& c, std::ostream* out) {
@@ -287,14 +287,23 @@ std::string hex(const Bytes& bytes) {
     return out;
 }
 
+std::vector<OverlapCase> cases_for_zipfile() {
+    std::vector<OverlapCase> cases;
+    for (auto& c : overlap_cases()) {
+        if (c.for_zipfile) {
+            cases.push_back(std::move(c));
+        }
+    }
+    return cases;
+}
+
+class OverlapZipfile : public ::testing::TestWithParam<OverlapCase> {};
+
 // What zipfile calls overlapped is refused here too, and what opens here zipfile reads as well
 // (it knows no AES). zipfile does not look back at earlier entries, so it reads a kernel that
 // an earlier entry quotes, and the first of records sharing one header.
-TEST_P(Overlap, ZipfileAgreesWhereItChecks) {
+TEST_P(OverlapZipfile, AgreesWhereItChecks) {
     const OverlapCase& c = GetParam();
-    if (!c.for_zipfile) {
-        GTEST_SKIP() << "zipfile cannot list this archive";
-    }
     const std::string python = overlap_aware_python();
     if (python.empty()) {
         GTEST_SKIP() << "no Python whose zipfile checks for overlapped entries";
@@ -320,6 +329,9 @@ TEST_P(Overlap, ZipfileAgreesWhereItChecks) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shapes, OverlapZipfile, ::testing::ValuesIn(cases_for_zipfile()),
+                         [](const auto& info) { return info.param.name; });
 
 // With a count of 0xFFFF the scan goes on as the walk does, past the count, until a record fails
 // to read: the record past it that shares the first entry's header is seen.

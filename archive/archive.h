@@ -7,7 +7,8 @@
 //
 // The library keeps no global state and throws no exceptions; a handle belongs to one thread at
 // a time. Every operation returns one of the result codes below (the entry data operations also
-// pass zlib's own negative codes through). After any failure the handle stays usable.
+// pass zlib's own negative codes through, and report bzip2 failures in them too, see
+// archive_read_entry). After any failure the handle stays usable.
 #ifndef ORVANE_ARCHIVE_ARCHIVE_H
 #define ORVANE_ARCHIVE_ARCHIVE_H
 
@@ -44,7 +45,7 @@ struct archive_entry_info {
     uint32_t version_made_by;
     uint32_t version_needed;
     uint32_t flags;              // bit 0 encrypted, bit 3 sizes and CRC in a data descriptor
-    uint32_t compression_method; // 0 stored, 8 deflate, 12 bzip2 (delivered raw), 99 WinZip AES
+    uint32_t compression_method; // 0 stored, 8 deflate, 12 bzip2, 99 WinZip AES
     uint32_t dos_date_time;      // date in the high 16 bits, time in the low 16 bits
     uint32_t crc32;
     uint64_t compressed_size; // AES entries: includes salt, verifier and authentication code
@@ -142,12 +143,28 @@ int archive_close(archive_handle* archive);
 // (NUL bytes allowed) or null for no decryption; a negative length with a password is
 // ARCHIVE_PARAM_ERROR. Any open entry is closed first. A WinZip AES entry opened without a
 // password delivers its bytes still encrypted and fails its check at close.
+//
+// ARCHIVE_BAD_ZIP for a local header that disagrees with the central directory, and for an entry
+// whose data (from its local header to the end of its data; a data descriptor after it is not
+// counted) overlaps another entry's or reaches into the central directory, so no byte of the
+// file is ever delivered for two entries. The listing is not affected: such entries are still
+// enumerated. The first open of a handle scans the central directory for this once.
+// A decompressor that cannot be set up gives zlib's code (Z_MEM_ERROR, for bzip2 too).
 int archive_open_entry(archive_handle* archive, const void* password, int password_length);
 
 // Delivers up to `length` uncompressed bytes into `buffer` (at most INT_MAX per call, so the
 // count fits the result). Returns the count (> 0), 0 at the end of the entry, or a negative code
 // (ARCHIVE_PARAM_ERROR also for a null buffer). Data that ends before the declared uncompressed
-// size is an error (Z_DATA_ERROR for deflate, ARCHIVE_BAD_ZIP for stored), never a silent end.
+// size is an error (Z_DATA_ERROR for deflate and bzip2, ARCHIVE_BAD_ZIP for stored), never a
+// silent end.
+//
+// Deflate (method 8) and bzip2 (method 12) entries, under WinZip AES too, are decompressed; a
+// failure of the decompressor is a zlib code, the bytes it produced in that call not counted:
+//   Z_DATA_ERROR  damaged data or a wrong traditional password; for bzip2 also its data and
+//                 magic errors, and compressed data that ends inside the stream
+//   Z_BUF_ERROR   deflate data that ends inside the stream
+//   Z_MEM_ERROR   the decompressor ran out of memory (bzip2's memory error too)
+//   Z_STREAM_ERROR  any other failure of the decompressor
 int archive_read_entry(archive_handle* archive, void* buffer, uint32_t length);
 
 // Closes the open entry: ARCHIVE_CRC_ERROR when an entry read to its end has a CRC-32 that

@@ -4,6 +4,7 @@
 
 #include "archive/archive.h"
 #include "archive/crypto/traditional_cipher.h"
+#include "archive/entry_extents.h"
 
 #include <cstdint>
 
@@ -27,6 +28,8 @@ struct archive_handle {
     EntryReader* entry_reader;
     bool traditional_active;
     TraditionalKeys traditional_keys;
+    // Built at the first entry open, so that opening an archive and listing it cost nothing more.
+    EntryExtents entry_extents;
 };
 
 #endif

@@ -118,10 +118,11 @@ int walk_extra_field(const archive_io_table& io, void* stream, archive_entry_inf
 
 } // namespace
 
-int read_central_header(const archive_handle& archive, const CentralHeaderOutputs& outputs) {
+int read_central_header(const archive_handle& archive, uint64_t header_position,
+                        const CentralHeaderOutputs& outputs) {
     const archive_io_table& io = archive.io;
     void* const stream = archive.stream;
-    const uint64_t header = archive.central_header_position + archive.bytes_before_archive;
+    const uint64_t header = header_position + archive.bytes_before_archive;
     if (io_seek(io, stream, header, ARCHIVE_SEEK_SET) != 0) {
         return ARCHIVE_ERRNO;
     }

@@ -5,14 +5,11 @@
 
 namespace {
 
-// A count of exactly 0xFFFF may be a ZIP64 archive's placeholder, so it does not end the walk.
-constexpr uint64_t UNTRUSTED_ENTRY_COUNT = 0xFFFF;
-
 int read_current_entry(archive_handle& archive) {
     CentralHeaderOutputs outputs;
     outputs.info = &archive.entry_info;
     outputs.local_header_offset = &archive.local_header_offset;
-    const int result = read_central_header(archive, outputs);
+    const int result = read_central_header(archive, archive.central_header_position, outputs);
     archive.entry_valid = result == ARCHIVE_OK;
     return result;
 }
@@ -35,13 +32,11 @@ int archive_next_entry(archive_handle* archive) {
     if (!archive->entry_valid) {
         return ARCHIVE_END_OF_LIST;
     }
-    const uint64_t count = archive->global_info.entry_count;
-    if (count != UNTRUSTED_ENTRY_COUNT && archive->entry_index + 1 == count) {
+    if (is_last_entry(archive->global_info.entry_count, archive->entry_index)) {
         return ARCHIVE_END_OF_LIST;
     }
-    const archive_entry_info& current = archive->entry_info;
-    archive->central_header_position += CENTRAL_HEADER_LENGTH + uint64_t{current.name_length} +
-                                        current.extra_length + current.comment_length;
+    archive->central_header_position =
+        next_central_header(archive->central_header_position, archive->entry_info);
     archive->entry_index += 1;
     return read_current_entry(*archive);
 }
@@ -60,5 +55,5 @@ int archive_get_entry_info(archive_handle* archive, archive_entry_info* info, ch
     outputs.extra_size = extra_size;
     outputs.comment = comment;
     outputs.comment_size = comment_size;
-    return read_central_header(*archive, outputs);
+    return read_central_header(*archive, archive->central_header_position, outputs);
 }

@@ -4,6 +4,7 @@
 
 #include "archive/archive_handle.h"
 #include "archive/crypto/secure_wipe.h"
+#include "archive/entry_extents.h"
 #include "archive/io_adapters.h"
 #include "archive/local_header.h"
 
@@ -19,11 +20,17 @@ constexpr uint32_t METHOD_DEFLATE = 8;
 constexpr uint32_t METHOD_BZIP2 = 12;
 constexpr uint32_t METHOD_WINZIP_AES = 99;
 constexpr int RAW_DEFLATE_WINDOW_BITS = -15;
+constexpr int BZIP2_QUIET = 0;
+constexpr int BZIP2_FAST = 0; // the faster algorithm, not the one for small memory
 
 void release_entry_reader(archive_handle& archive) {
     EntryReader* reader = archive.entry_reader;
-    if (reader->inflate_set_up) {
-        inflateEnd(&reader->inflate_stream);
+    if (reader->decompressor_set_up) {
+        if (reader->delivery == Delivery::inflate) {
+            inflateEnd(&reader->inflate_stream);
+        } else {
+            BZ2_bzDecompressEnd(&reader->bzip2_stream);
+        }
     }
     // The buffer may hold decrypted data, and the keys stand for the password; the keys are set
     // up again at the next open.
@@ -102,14 +109,14 @@ bool refill(archive_handle& archive, EntryReader& reader) {
     }
     reader.position += length;
     reader.remaining_compressed -= length;
-    reader.inflate_stream.next_in = block;
-    reader.inflate_stream.avail_in = static_cast<uInt>(length);
+    reader.input = block;
+    reader.input_length = static_cast<uint32_t>(length);
     return true;
 }
 
-// The CRC-32 is compared only for entries that are neither raw nor AES, so only they pay for it.
+// The CRC-32 is compared only for entries that are not AES, so only they pay for it.
 void count_delivered(EntryReader& reader, const unsigned char* bytes, size_t length) {
-    if (!reader.raw && reader.method != METHOD_WINZIP_AES) {
+    if (reader.method != METHOD_WINZIP_AES) {
         reader.running_crc =
             static_cast<uint32_t>(crc32(reader.running_crc, bytes, static_cast<uInt>(length)));
     }
@@ -124,28 +131,87 @@ int end_short(EntryReader& reader, int result, int count) {
     return count > 0 ? count : result;
 }
 
+// libbzip2 answers in codes of its own; the reader's callers know zlib's.
+int zlib_code_of_bzip2(int result) {
+    switch (result) {
+    case BZ_OK:
+        return Z_OK;
+    case BZ_STREAM_END:
+        return Z_STREAM_END;
+    case BZ_MEM_ERROR:
+        return Z_MEM_ERROR;
+    case BZ_DATA_ERROR:
+    case BZ_DATA_ERROR_MAGIC:
+        return Z_DATA_ERROR;
+    default:
+        return Z_STREAM_ERROR;
+    }
+}
+
+// One call of the entry's decompressor: decodes from the unconsumed input into `out` as far as
+// it can, and says how many bytes it wrote. The result is Z_OK for progress, Z_STREAM_END, or a
+// negative zlib code.
+int inflate_step(EntryReader& reader, unsigned char* out, uint32_t room, uint32_t& produced) {
+    z_stream& stream = reader.inflate_stream;
+    stream.next_in = reader.input;
+    stream.avail_in = reader.input_length;
+    stream.next_out = out;
+    stream.avail_out = room;
+    int result = inflate(&stream, Z_SYNC_FLUSH);
+    // Raw deflate has no dictionary request; anything but progress or the end is an error.
+    if ((result >= 0 && stream.msg != nullptr) || (result > 0 && result != Z_STREAM_END)) {
+        result = Z_DATA_ERROR;
+    }
+    reader.input = stream.next_in;
+    reader.input_length = stream.avail_in;
+    produced = room - stream.avail_out;
+    return result;
+}
+
+int bunzip2_step(EntryReader& reader, unsigned char* out, uint32_t room, uint32_t& produced) {
+    bz_stream& stream = reader.bzip2_stream;
+    stream.next_in = reinterpret_cast<char*>(reader.input);
+    stream.avail_in = reader.input_length;
+    stream.next_out = reinterpret_cast<char*>(out);
+    stream.avail_out = room;
+    int result = zlib_code_of_bzip2(BZ2_bzDecompress(&stream));
+    reader.input = reinterpret_cast<unsigned char*>(stream.next_in);
+    reader.input_length = stream.avail_in;
+    produced = room - stream.avail_out;
+    // Where inflate says Z_BUF_ERROR, libbzip2 would wait for input that never comes: the
+    // compressed data ended inside the stream.
+    if (result == Z_OK && stream.avail_out > 0 && stream.avail_in == 0 &&
+        reader.remaining_compressed == 0) {
+        result = Z_DATA_ERROR;
+    }
+    return result;
+}
+
+int decompress_step(EntryReader& reader, unsigned char* out, uint32_t room, uint32_t& produced) {
+    return reader.delivery == Delivery::inflate ? inflate_step(reader, out, room, produced)
+                                                : bunzip2_step(reader, out, room, produced);
+}
+
 // An AES entry's authentication code covers every encrypted byte and follows the last of them.
-// Deflate can deliver its last byte (or, for empty content, no byte at all) before the end of
-// the stream is fetched, so once every byte is out the rest of the stream is taken in here;
-// otherwise an authentic entry would fail its check.
-void finish_aes_deflate_stream(archive_handle& archive, EntryReader& reader) {
-    if (reader.method != METHOD_WINZIP_AES || reader.delivery != Delivery::inflate ||
+// A decompressor can deliver its last byte (or, for empty content, no byte at all) before the
+// end of its stream is fetched, so once every byte is out the rest of the stream is taken in
+// here; otherwise an authentic entry would fail its check.
+void finish_aes_stream(archive_handle& archive, EntryReader& reader) {
+    if (reader.method != METHOD_WINZIP_AES || !reader.decompressor_set_up ||
         reader.remaining_uncompressed != 0) {
         return;
     }
-    z_stream& stream = reader.inflate_stream;
     unsigned char overflow;
     while (!reader.stream_ended) {
-        if (stream.avail_in == 0) {
+        if (reader.input_length == 0) {
             if (reader.remaining_compressed == 0 || !refill(archive, reader)) {
                 return;
             }
         }
-        stream.next_out = &overflow;
-        stream.avail_out = 1;
-        const int result = inflate(&stream, Z_SYNC_FLUSH);
+        uint32_t produced = 0;
+        const int result = decompress_step(reader, &overflow, 1, produced);
         // More data than declared, or broken data: left for the authentication code to judge.
-        if (stream.avail_out == 0 || (result != Z_OK && result != Z_STREAM_END)) {
+        if (produced != 0 || (result != Z_OK && result != Z_STREAM_END)) {
             return;
         }
         reader.stream_ended = result == Z_STREAM_END;
@@ -154,46 +220,39 @@ void finish_aes_deflate_stream(archive_handle& archive, EntryReader& reader) {
 
 int copy_into(archive_handle& archive, EntryReader& reader, unsigned char* window,
               uint32_t window_length) {
-    z_stream& stream = reader.inflate_stream;
     uint32_t count = 0;
     while (count < window_length) {
-        if (stream.avail_in == 0 && reader.remaining_compressed > 0 && !refill(archive, reader)) {
+        if (reader.input_length == 0 && reader.remaining_compressed > 0 &&
+            !refill(archive, reader)) {
             return ARCHIVE_ERRNO;
         }
-        if (stream.avail_in == 0) {
-            // The window never reaches past the raw bytes, so only stored data can end early.
-            return reader.raw ? static_cast<int>(count)
-                              : end_short(reader, ARCHIVE_BAD_ZIP, static_cast<int>(count));
+        if (reader.input_length == 0) {
+            // The window never reaches past the declared size, so the data ended early.
+            return end_short(reader, ARCHIVE_BAD_ZIP, static_cast<int>(count));
         }
-        const uint32_t length = std::min(window_length - count, stream.avail_in);
-        std::memcpy(window + count, stream.next_in, length);
+        const uint32_t length = std::min(window_length - count, reader.input_length);
+        std::memcpy(window + count, reader.input, length);
         count_delivered(reader, window + count, length);
-        stream.next_in += length;
-        stream.avail_in -= length;
+        reader.input += length;
+        reader.input_length -= length;
         count += length;
     }
     return static_cast<int>(count);
 }
 
-int inflate_into(archive_handle& archive, EntryReader& reader, unsigned char* window,
-                 uint32_t window_length) {
-    z_stream& stream = reader.inflate_stream;
-    stream.next_out = window;
-    stream.avail_out = window_length;
+// On a decompressor's error its result is returned, and the bytes it produced in this call of
+// archive_read_entry are not counted in it.
+int decompress_into(archive_handle& archive, EntryReader& reader, unsigned char* window,
+                    uint32_t window_length) {
     uint32_t count = 0;
-    while (stream.avail_out > 0) {
-        if (stream.avail_in == 0 && reader.remaining_compressed > 0 && !refill(archive, reader)) {
+    while (count < window_length) {
+        if (reader.input_length == 0 && reader.remaining_compressed > 0 &&
+            !refill(archive, reader)) {
             return ARCHIVE_ERRNO;
         }
-        const uLong total_before = stream.total_out;
-        unsigned char* const produced_at = stream.next_out;
-        int result = inflate(&stream, Z_SYNC_FLUSH);
-        // Raw deflate has no dictionary request; anything but progress or the end is an error.
-        if ((result >= 0 && stream.msg != nullptr) || (result > 0 && result != Z_STREAM_END)) {
-            result = Z_DATA_ERROR;
-        }
-        const uint32_t produced = static_cast<uint32_t>(stream.total_out - total_before);
-        count_delivered(reader, produced_at, produced);
+        uint32_t produced = 0;
+        const int result = decompress_step(reader, window + count, window_length - count, produced);
+        count_delivered(reader, window + count, produced);
         count += produced;
         if (result == Z_STREAM_END) {
             reader.stream_ended = true;
@@ -206,7 +265,7 @@ int inflate_into(archive_handle& archive, EntryReader& reader, unsigned char* wi
             return result;
         }
     }
-    finish_aes_deflate_stream(archive, reader);
+    finish_aes_stream(archive, reader);
     return static_cast<int>(count);
 }
 
@@ -226,6 +285,10 @@ int archive_open_entry(archive_handle* archive, const void* password, int passwo
     if (!check_local_header(*archive, data_start)) {
         return ARCHIVE_BAD_ZIP;
     }
+    const int extent = check_entry_extent(*archive, data_start);
+    if (extent != ARCHIVE_OK) {
+        return extent;
+    }
     auto* reader = new (std::nothrow) EntryReader{};
     if (reader == nullptr) {
         return ARCHIVE_INTERNAL_ERROR;
@@ -241,21 +304,24 @@ int archive_open_entry(archive_handle* archive, const void* password, int passwo
     reader->io = archive->io;
     reader->stream = archive->stream;
     reader->bytes_before_archive = archive->bytes_before_archive;
-    reader->raw = false;
 
     const bool aes = reader->method == METHOD_WINZIP_AES;
     const uint32_t data_method = aes ? entry.aes_actual_method : reader->method;
-    if (reader->method == METHOD_BZIP2) {
-        reader->raw = true;
-        reader->delivery = Delivery::copy;
-    } else if (data_method == METHOD_DEFLATE) {
+    if (data_method == METHOD_DEFLATE) {
+        reader->delivery = Delivery::inflate;
         const int result = inflateInit2_(&reader->inflate_stream, RAW_DEFLATE_WINDOW_BITS, "1.2.5",
                                          static_cast<int>(sizeof(z_stream)));
         if (result != Z_OK) {
             return abandon_open(*archive, reader, result);
         }
-        reader->inflate_set_up = true;
-        reader->delivery = Delivery::inflate;
+        reader->decompressor_set_up = true;
+    } else if (data_method == METHOD_BZIP2) {
+        reader->delivery = Delivery::bunzip2;
+        const int result = BZ2_bzDecompressInit(&reader->bzip2_stream, BZIP2_QUIET, BZIP2_FAST);
+        if (result != BZ_OK) {
+            return abandon_open(*archive, reader, zlib_code_of_bzip2(result));
+        }
+        reader->decompressor_set_up = true;
     } else if (data_method == METHOD_STORED) {
         reader->delivery = Delivery::copy;
     } else {
@@ -310,17 +376,10 @@ int archive_read_entry(archive_handle* archive, void* buffer, uint32_t length) {
         return reader.end_of_data_result;
     }
     // The count must fit the int result.
-    uint64_t window = std::min<uint64_t>(length, INT_MAX);
-    if (!reader.raw) {
-        window = std::min(window, reader.remaining_uncompressed);
-    } else {
-        const uint64_t unconsumed = reader.inflate_stream.avail_in;
-        if (window > unconsumed && window - unconsumed > reader.remaining_compressed) {
-            window = unconsumed + reader.remaining_compressed;
-        }
-    }
+    const uint64_t window =
+        std::min({uint64_t{length}, uint64_t{INT_MAX}, reader.remaining_uncompressed});
     if (window == 0) {
-        finish_aes_deflate_stream(*archive, reader);
+        finish_aes_stream(*archive, reader);
         return 0;
     }
     auto* const bytes = static_cast<unsigned char*>(buffer);
@@ -329,7 +388,8 @@ int archive_read_entry(archive_handle* archive, void* buffer, uint32_t length) {
     case Delivery::copy:
         return copy_into(*archive, reader, bytes, window_length);
     case Delivery::inflate:
-        return inflate_into(*archive, reader, bytes, window_length);
+    case Delivery::bunzip2:
+        return decompress_into(*archive, reader, bytes, window_length);
     case Delivery::impossible:
         break;
     }
@@ -342,7 +402,7 @@ int archive_close_entry(archive_handle* archive) {
     }
     EntryReader& reader = *archive->entry_reader;
     int result = ARCHIVE_OK;
-    if (reader.remaining_uncompressed == 0 && !reader.raw && reader.method != METHOD_WINZIP_AES &&
+    if (reader.remaining_uncompressed == 0 && reader.method != METHOD_WINZIP_AES &&
         reader.running_crc != reader.expected_crc) {
         result = ARCHIVE_CRC_ERROR;
     }

@@ -5,6 +5,7 @@
 #include "archive/archive.h"
 #include "archive/crypto/winzip_aes.h"
 
+#include <bzlib.h>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -14,17 +15,22 @@ constexpr size_t ENTRY_READ_BUFFER_SIZE = 16384;
 
 // How fetched bytes become delivered bytes.
 enum class Delivery {
-    copy,       // stored data, and the raw bytes of methods without a decompressor here
+    copy,       // stored data
     inflate,    // raw deflate
+    bunzip2,    // a bzip2 stream
     impossible, // WinZip AES over a method without a decompressor
 };
 
 struct EntryReader {
     std::unique_ptr<unsigned char[]> read_buffer;
-    // next_in / avail_in describe the unconsumed part of the read buffer, whatever the delivery.
+    // The unconsumed part of the read buffer, whatever the delivery; a decompressor's own input
+    // fields are set from it for each call and read back after.
+    unsigned char* input;
+    uint32_t input_length;
     z_stream inflate_stream;
-    uint64_t position; // next entry byte to fetch, relative to the archive start
-    bool inflate_set_up;
+    bz_stream bzip2_stream;
+    uint64_t position;        // next entry byte to fetch, relative to the archive start
+    bool decompressor_set_up; // the delivery's stream was initialised, so closing ends it
     uint32_t running_crc;
     uint32_t expected_crc;
     uint64_t remaining_compressed;
@@ -33,7 +39,6 @@ struct EntryReader {
     void* stream;
     uint32_t method;
     uint64_t bytes_before_archive;
-    bool raw;
     unsigned char aes_salt[AES_MAX_SALT_LENGTH];
     unsigned char aes_verifier[AES_VERIFIER_LENGTH];
     unsigned char aes_auth_code[AES_AUTH_CODE_LENGTH];

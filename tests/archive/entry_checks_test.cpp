@@ -113,28 +113,6 @@ INSTANTIATE_TEST_SUITE_P(Shapes, LocalHeaderVariant, ::testing::ValuesIn(local_v
                              return std::string(info.param.name) + "_" + std::to_string(info.index);
                          });
 
-// Method 12 has no decompressor here: its bytes come out as stored and no CRC is compared.
-TEST(RawMethod, Method12IsDeliveredAsStored) {
-    ArchivePlan plan;
-    plan.entries = {plain_entry("data.bz2", noise(20000, 6), 12)};
-    plan.entries[0].edit_local = [](LocalRecord& r) {
-        r.header.uncompressed_size = 99999;
-        r.header.crc32 ^= 1;
-    };
-    plan.entries[0].edit_central = [](CentralHeader& h) {
-        h.uncompressed_size = 99999;
-        h.crc32 ^= 1;
-    };
-    MemoryArchive archive(build_zip(plan));
-    for (uint32_t piece : {1u, 8192u}) {
-        ASSERT_EQ(archive.open_entry({}, false), ARCHIVE_OK);
-        const EntryRead read = read_to_end(archive.handle(), piece);
-        EXPECT_EQ(read.last, 0);
-        EXPECT_TRUE(read.bytes == plan.entries[0].content);
-        EXPECT_EQ(archive_close_entry(archive.handle()), ARCHIVE_OK);
-    }
-}
-
 // Deflate writes 2 bytes for empty content; under AES they are authenticated like any data.
 TEST(EmptyEntry, OpensReadsNothingAndClosesClean) {
     for (Encryption encryption :

@@ -69,6 +69,18 @@ std::vector<OracleCase> oracle_cases() {
     }
     {
         ArchivePlan plan;
+        plan.entries = {plain_entry("bzip2", sample_content(30000, 9), kBzip2),
+                        locked("bzip2-locked", Encryption::traditional, kBzip2, 20000, 10)};
+        cases.push_back({"bzip2", plan});
+        for (uint8_t strength : {1, 3}) {
+            EntryPlan aes = locked("bzip2-aes", Encryption::winzip_aes, kBzip2, 20000, strength);
+            aes.aes.strength = strength;
+            plan.entries = {aes};
+            cases.push_back({"bzip2_aes" + std::to_string(strength), plan});
+        }
+    }
+    {
+        ArchivePlan plan;
         EntryPlan entry = plain_entry("zip64", sample_content(4000, 6));
         entry.zip64 = {true, true, true, true, true};
         plan.entries = {plain_entry("before", sample_content(100, 7)), entry};

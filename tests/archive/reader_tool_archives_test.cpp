@@ -154,8 +154,7 @@ TEST_P(ToolArchive, EveryEntryMatchesZipfileAndItsFile) {
         EXPECT_EQ(Bytes(entry_name.begin(), entry_name.end()), expected.name);
         expect_same_entry(info, expected);
 
-        const Bytes content =
-            info.compression_method == 12 ? expected.raw_data : expected_content(entry_name);
+        const Bytes content = expected_content(entry_name);
         for (uint32_t piece : {8192u, 1u}) {
             int closed = ARCHIVE_INTERNAL_ERROR;
             const ReadResult read = open_and_read(handle, info, piece, closed);
@@ -192,8 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
         ToolRecipe{"python_deflated", "python3", "python3 {S} {A} deflated 0"},
         // Local headers with all-ones sizes and a ZIP64 field; the central sizes stay plain.
         ToolRecipe{"python_deflated_zip64_local", "python3", "python3 {S} {A} deflated 1"},
-        // Method 12 is delivered as stored, still compressed.
-        ToolRecipe{"python_bzip2_raw", "python3", "python3 {S} {A} bzip2 0"},
+        ToolRecipe{"python_bzip2", "python3", "python3 {S} {A} bzip2 0"},
         ToolRecipe{"infozip_traditional_deflated", "zip", info_zip("-6")},
         ToolRecipe{"infozip_traditional_stored", "zip", info_zip("-0")},
         ToolRecipe{"7z_aes128_copy", "7z", seven_zip("AES128", "Copy")},
@@ -204,6 +202,9 @@ INSTANTIATE_TEST_SUITE_P(
         ToolRecipe{"7z_aes256_deflate", "7z", seven_zip("AES256", "Deflate")},
         ToolRecipe{"7z_zipcrypto_copy", "7z", seven_zip("ZipCrypto", "Copy")},
         ToolRecipe{"7z_zipcrypto_deflate", "7z", seven_zip("ZipCrypto", "Deflate")},
+        ToolRecipe{"7z_aes256_bzip2", "7z", seven_zip("AES256", "BZip2")},
+        ToolRecipe{"7z_zipcrypto_bzip2", "7z", seven_zip("ZipCrypto", "BZip2")},
+        ToolRecipe{"7z_bzip2", "7z", "7z a -tzip -mm=BZip2 {A} *"},
         ToolRecipe{"bsdtar_traditional", "bsdtar", bsdtar("zip:encryption=traditional")},
         ToolRecipe{"bsdtar_aes128", "bsdtar", bsdtar("zip:encryption=aes128")},
         ToolRecipe{"bsdtar_aes256", "bsdtar", bsdtar("zip:encryption=aes256")},

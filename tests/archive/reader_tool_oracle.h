@@ -120,7 +120,6 @@ struct OracleEntry {
     Bytes extra;
     Bytes comment;
     uint32_t aes[6] = {}; // tag, data size, vendor version, vendor id, strength, actual method
-    Bytes raw_data;       // the stored entry data, for method 12 entries only
 };
 
 struct OracleListing {
@@ -144,7 +143,6 @@ inline Bytes unhex(const std::string& text) {
 constexpr const char* kOracleScript = R"(
 import struct, sys, zipfile
 path = sys.argv[1]
-raw = open(path, 'rb').read()
 with zipfile.ZipFile(path) as z:
     print(len(z.comment))
     for i in z.infolist():
@@ -157,16 +155,10 @@ with zipfile.ZipFile(path) as z:
                 vv, vid, st, am = struct.unpack('<HHBH', i.extra[p + 4:p + 11])
                 aes = [hid, size, vv, vid, st, am]
             p += 4 + size
-        data = b''
-        if i.compress_type == 12:
-            h = i.header_offset
-            n, m = struct.unpack('<HH', raw[h + 26:h + 30])
-            data = raw[h + 30 + n + m:h + 30 + n + m + i.compress_size]
         fields = [name.hex(), i.create_system << 8 | i.create_version,
                   i.reserved << 8 | i.extract_version, i.flag_bits, i.compress_type,
                   *i.date_time, i.CRC, i.compress_size, i.file_size, i.volume, i.internal_attr,
-                  i.external_attr, i.extra.hex() or '-', i.comment.hex() or '-', *aes,
-                  data.hex() or '-']
+                  i.external_attr, i.extra.hex() or '-', i.comment.hex() or '-', *aes]
         print(*fields)
 )";
 
@@ -185,7 +177,7 @@ inline OracleListing python_listing(const ScratchDir& scratch, const std::string
     while (std::getline(lines, line)) {
         std::istringstream fields(line);
         OracleEntry entry;
-        std::string name, extra, comment, data;
+        std::string name, extra, comment;
         fields >> name >> entry.version_made_by >> entry.version_needed >> entry.flags >>
             entry.method;
         for (uint32_t& part : entry.date_time) {
@@ -197,11 +189,9 @@ inline OracleListing python_listing(const ScratchDir& scratch, const std::string
         for (uint32_t& value : entry.aes) {
             fields >> value;
         }
-        fields >> data;
         entry.name = unhex(name);
         entry.extra = unhex(extra);
         entry.comment = unhex(comment);
-        entry.raw_data = unhex(data);
         listing.entries.push_back(entry);
     }
     listing.ok = true;

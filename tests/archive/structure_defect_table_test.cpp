@@ -31,7 +31,7 @@ class DefectTable : public ::testing::TestWithParam<DefectCase> {};
 
 TEST_P(DefectTable, StopsAtTheNamedStageWithTheNamedCode) {
     const DefectCase& defect = GetParam();
-    MemorySource source(defect.archive);
+    MemorySource source(defect.archive, 0, defect.faults);
     const WalkResult result = walk_archive(source.table(), zipfix::binary_password());
     EXPECT_EQ(result.stage, defect.stage) << "code " << result.code << " at entry " << result.entry;
     if (defect.stage != Stage::archive_open && defect.stage != Stage::done) {

@@ -61,19 +61,24 @@ EntryPlan with_aes_strength(uint8_t strength) {
     return entry;
 }
 
-// Moves the entry's local record, cut after `keep` data bytes, into the archive comment, and
-// points the central header at it: the file then ends inside the entry's data.
-Bytes cut_by_end_of_file(EntryPlan entry, size_t keep) {
-    const Bytes whole = one_entry(entry);
-    const size_t local_length = 30 + entry.name.size() + (whole[28] | whole[29] << 8);
+Bytes followed_by_sample(EntryPlan first) {
     ArchivePlan plan;
-    plan.entries = {entry};
-    plan.comment = Bytes(whole.begin(), whole.begin() + local_length + keep);
-    const uint32_t comment_at = static_cast<uint32_t>(whole.size());
-    plan.entries[0].edit_central = [comment_at](CentralHeader& h) {
-        h.local_header_offset = comment_at;
-    };
+    plan.entries = {std::move(first), sample_entry(kStored, "after.txt")};
     return build_zip(plan);
+}
+
+// The entry, first in the archive, with an unreadable byte `data_byte` bytes into its data: the
+// read that reaches it comes up short. An entry after it keeps the byte out of the tail that the
+// end record search reads.
+DefectCase unreadable_at(std::string name, EntryPlan entry, size_t data_byte, Stage stage,
+                         int code) {
+    Bytes archive = followed_by_sample(std::move(entry));
+    const size_t data_start =
+        30 + (archive[26] | archive[27] << 8) + (archive[28] | archive[29] << 8);
+    SourceFaults faults;
+    faults.unreadable_from = data_start + data_byte;
+    faults.unreadable_to = faults.unreadable_from + 1;
+    return {std::move(name), std::move(archive), stage, code, faults};
 }
 
 template <typename Edit> EntryPlan edit_local(EntryPlan entry, Edit edit) {
@@ -234,10 +239,11 @@ std::vector<DefectCase> defect_catalogue() {
         {"traditional_size_below_encryption_header",
          one_entry(both_sizes(traditional_entry(), -3005, 0)), Stage::entry_read,
          ARCHIVE_BAD_ZIP},
+        // The data would start past the central directory.
         {"local_extra_length_runs_past_eof",
          one_entry(edit_local(sample_entry(kStored),
                               [](LocalRecord& r) { r.header.extra_length = 0xFFFF; })),
-         Stage::entry_read, ARCHIVE_ERRNO},
+         Stage::entry_open, ARCHIVE_BAD_ZIP},
         {"aes_strength_0", one_entry(with_aes_strength(0)), Stage::entry_open, ARCHIVE_BAD_ZIP},
         {"aes_strength_4", one_entry(with_aes_strength(4)), Stage::entry_open, ARCHIVE_BAD_ZIP},
         // No data left once the overhead is taken: the size must not wrap around.
@@ -250,19 +256,19 @@ std::vector<DefectCase> defect_catalogue() {
              return one_entry(entry);
          }(),
          Stage::entry_open, ARCHIVE_PARAM_ERROR},
-        {"aes_salt_cut_by_eof", cut_by_end_of_file(aes_entry(), salt3 - 3), Stage::entry_open,
-         ARCHIVE_INTERNAL_ERROR},
-        {"aes_verifier_cut_by_eof", cut_by_end_of_file(aes_entry(), salt3 + 1),
-         Stage::entry_open, ARCHIVE_INTERNAL_ERROR},
-        {"traditional_header_cut_by_eof", cut_by_end_of_file(traditional_entry(), 11),
-         Stage::entry_open, ARCHIVE_INTERNAL_ERROR},
+        unreadable_at("aes_salt_unreadable", aes_entry(), salt3 - 3, Stage::entry_open,
+                      ARCHIVE_INTERNAL_ERROR),
+        unreadable_at("aes_verifier_unreadable", aes_entry(), salt3 + 1, Stage::entry_open,
+                      ARCHIVE_INTERNAL_ERROR),
+        unreadable_at("traditional_header_unreadable", traditional_entry(), 11,
+                      Stage::entry_open, ARCHIVE_INTERNAL_ERROR),
 
         // The entry data.
         {"stored_data_shorter_than_size", one_entry(both_sizes(sample_entry(kStored), 0, 100)),
          Stage::entry_read, ARCHIVE_BAD_ZIP},
         {"stored_data_past_eof",
-         one_entry(both_sizes(sample_entry(kStored), 0x7FFF0000, 0x7FFF0000)), Stage::entry_read,
-         ARCHIVE_ERRNO},
+         one_entry(both_sizes(sample_entry(kStored), 0x7FFF0000, 0x7FFF0000)), Stage::entry_open,
+         ARCHIVE_BAD_ZIP},
         {"deflate_stream_ends_before_size", one_entry(both_sizes(sample_entry(), 0, 100)),
          Stage::entry_read, Z_DATA_ERROR},
         {"deflate_data_cut",
@@ -280,6 +286,7 @@ std::vector<DefectCase> defect_catalogue() {
         {"deflate_block_type_invalid",
          one_entry(edit_local(sample_entry(), [](LocalRecord& r) { r.data[0] = 0x07; })),
          Stage::entry_read, Z_DATA_ERROR},
+        // The data's end would wrap around past 2^64.
         {"zip64_sizes_all_ones",
          [] {
              EntryPlan entry = sample_entry(kStored);
@@ -293,7 +300,7 @@ std::vector<DefectCase> defect_catalogue() {
              };
              return one_entry(entry);
          }(),
-         Stage::entry_read, ARCHIVE_ERRNO},
+         Stage::entry_open, ARCHIVE_BAD_ZIP},
         {"aes_actual_method_14", one_entry(aes_entry(14)), Stage::entry_read, kAnyNegative},
 
         // The checks at close.
@@ -314,8 +321,8 @@ std::vector<DefectCase> defect_catalogue() {
         {"aes_auth_code_tampered",
          one_entry(edit_local(aes_entry(), [](LocalRecord& r) { r.data.back() ^= 0x80; })),
          Stage::entry_close, ARCHIVE_CRC_ERROR},
-        {"aes_auth_code_cut_by_eof", cut_by_end_of_file(aes_entry(), salt3 + 2 + 3000 + 5),
-         Stage::entry_close, ARCHIVE_ERRNO},
+        unreadable_at("aes_auth_code_unreadable", aes_entry(), salt3 + 2 + 3000 + 5,
+                      Stage::entry_close, ARCHIVE_ERRNO),
 
         // Hostile shapes that must be survived: the walk ends normally or the entry is refused.
         {"extra_field_overruns_extra_length",

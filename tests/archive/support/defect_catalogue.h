@@ -6,6 +6,7 @@
 
 #include "fixtures/byte_buffer.h"
 #include "support/archive_walk.h"
+#include "support/memory_source.h"
 
 #include <climits>
 #include <string>
@@ -19,6 +20,9 @@ struct DefectCase {
     zipfix::Bytes archive;
     Stage stage; // where the walk must stop; done for hostile shapes that must merely not hurt
     int code;    // ignored for archive_open, which only says null
+    // A defect of the medium rather than of the archive: every byte of a sound archive lies
+    // before its central directory, so a read of entry data can come up short only this way.
+    SourceFaults faults = {};
 };
 
 std::vector<DefectCase> defect_catalogue();

@@ -40,7 +40,13 @@ size_t MemorySource::read(Stream& stream, void* buffer, size_t count) {
     }
     stream.error = false;
     auto* out = static_cast<uint8_t*>(buffer);
-    const uint64_t end = size();
+    uint64_t end = size();
+    const bool stretch = m_faults.unreadable_from < m_faults.unreadable_to;
+    if (stretch && stream.position < m_faults.unreadable_to &&
+        count > m_faults.unreadable_from - std::min(m_faults.unreadable_from, stream.position)) {
+        end = std::min(end, m_faults.unreadable_from);
+        stream.error = true;
+    }
     const size_t available =
         stream.position >= end
             ? 0

@@ -1,7 +1,8 @@
 // An archive file held in memory, presented through the reader's I/O table. It can be sparse
 // (zeros up to where its bytes begin, so offsets beyond 4 GiB cost no memory), offer only the
 // 32-bit slots, and misbehave on purpose: from a chosen call on, or on that call only, reads
-// come up short with the error flag set and seeks fail.
+// come up short with the error flag set and seeks fail; and a stretch of it can be unreadable,
+// like a bad sector, so that reads reaching into it stop short there with the error flag set.
 #ifndef ORVANE_TESTS_ARCHIVE_SUPPORT_MEMORY_SOURCE_H
 #define ORVANE_TESTS_ARCHIVE_SUPPORT_MEMORY_SOURCE_H
 
@@ -14,6 +15,8 @@ struct SourceFaults {
     uint64_t fail_at_call = UINT64_MAX; // calls are counted from 0 over every callback
     bool only_that_call = false;        // otherwise every later call fails as well
     bool seeks_only = false;            // reads keep working; only seeks fail
+    uint64_t unreadable_from = 0;       // the unreadable stretch [from, to); empty by default
+    uint64_t unreadable_to = 0;
 };
 
 enum class IoSlots { wide, narrow_only };

@@ -59,6 +59,13 @@ std::vector<SampleArchive> sample_archives() {
     }
     {
         ArchivePlan plan;
+        plan.entries = {
+            plain_entry("plain.bz2", sample_content(30000, 9), kBzip2),
+            encrypted("locked.bz2", Encryption::traditional, kBzip2, sample_content(20000, 10))};
+        out.push_back(sample("bzip2", plan));
+    }
+    {
+        ArchivePlan plan;
         EntryPlan entry = plain_entry("zip64.bin", sample_content(7000, 5));
         entry.zip64 = {true, true, true, true, true};
         plan.entries = {plain_entry("first.txt", sample_content(100, 6), kStored), entry};

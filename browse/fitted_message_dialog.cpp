@@ -39,9 +39,16 @@ void WrapAtAnyCharacter(GtkLabel* label) {
         // many characters rather than one character per line.
         gtk_label_set_width_chars(label, gtk_label_get_max_width_chars(label));
     }
-    // GtkLabel keeps its layout across a change of wrap mode; wrapping off and on drops it.
-    gtk_label_set_line_wrap(label, FALSE);
-    gtk_label_set_line_wrap(label, TRUE);
+    // A hyphen drawn where a path breaks would show a character that the path does not hold.
+    // Setting the attributes also drops the label's layout, which GtkLabel keeps across a change
+    // of wrap mode.
+    PangoAttrList* attrs = pango_attr_list_copy(gtk_label_get_attributes(label));
+    if (attrs == nullptr) {
+        attrs = pango_attr_list_new();
+    }
+    pango_attr_list_insert(attrs, pango_attr_insert_hyphens_new(FALSE));
+    gtk_label_set_attributes(label, attrs);
+    pango_attr_list_unref(attrs);
 }
 
 // The height the box may take: the work area of the monitor it is centred on, its parent's, less
@@ -66,7 +73,9 @@ int AvailableHeight(GtkWindow* dialog) {
     return workArea.height - titleBar;
 }
 
-// The message area goes into a scrolled window that grows with the text up to maxHeight.
+// The message area goes into a scrolled window that grows with the text up to maxHeight. Its
+// scroll bar stays in sight beside the text, rather than fading over it, to show that there is
+// more to read.
 void ScrollMessageArea(GtkWidget* area, int maxHeight) {
     GtkWidget* box = gtk_widget_get_parent(area);
     gboolean expand = FALSE;
@@ -78,6 +87,7 @@ void ScrollMessageArea(GtkWidget* area, int maxHeight) {
     GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
     GtkScrolledWindow* window = GTK_SCROLLED_WINDOW(scrolled);
     gtk_scrolled_window_set_policy(window, GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_overlay_scrolling(window, FALSE);
     gtk_scrolled_window_set_propagate_natural_width(window, TRUE);
     gtk_scrolled_window_set_propagate_natural_height(window, TRUE);
     gtk_scrolled_window_set_max_content_height(window, maxHeight);

@@ -71,6 +71,9 @@ TEST_F(MessageBoxWindowTest, BoxAndButtonLieOnTheScreenWithTheWholeText) {
         EXPECT_EQ(box.parent, m_window);
         ASSERT_EQ(box.texts.size(), 1u);
         EXPECT_TRUE(box.texts[0].text == message);
+        // A hyphen drawn at a break would show the path with characters it does not hold.
+        EXPECT_FALSE(box.texts[0].hyphenated);
+        EXPECT_TRUE(box.texts[0].selectable);
         ASSERT_EQ(box.buttons.size(), 1u);
         EXPECT_EQ(box.buttons[0].text, "OK");
     }

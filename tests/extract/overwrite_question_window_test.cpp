@@ -60,6 +60,8 @@ TEST_F(OverwriteQuestionWindowTest, BoxAndButtonsLieOnTheScreenAndTheClickDecide
         EXPECT_EQ(box.parent, m_window);
         ASSERT_EQ(box.texts.size(), 1u);
         EXPECT_TRUE(box.texts[0].text == message);
+        // A hyphen drawn at a break would show the path with characters it does not hold.
+        EXPECT_FALSE(box.texts[0].hyphenated);
         std::vector<wxString> buttons;
         for (const ShownWidget& button : box.buttons) {
             buttons.push_back(button.text);

@@ -33,6 +33,20 @@ wxString ButtonText(GtkWidget* button) {
                                : wxString();
 }
 
+bool Hyphenated(GtkLabel* label) {
+    for (GSList* line = pango_layout_get_lines_readonly(gtk_label_get_layout(label));
+         line != nullptr; line = line->next) {
+        for (GSList* run = static_cast<PangoLayoutLine*>(line->data)->runs; run != nullptr;
+             run = run->next) {
+            const PangoItem* item = static_cast<PangoGlyphItem*>(run->data)->item;
+            if (item->analysis.flags & PANGO_ANALYSIS_FLAG_NEED_HYPHEN) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 std::string Describe(const wxRect& rect) {
     return wxString::Format("%dx%d at (%d, %d)", rect.width, rect.height, rect.x, rect.y)
         .utf8_string();
@@ -104,8 +118,10 @@ void MessageBoxProbe::Read() {
     GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(box));
     ForEachDescendant(area, [&](GtkWidget* widget) {
         if (GTK_IS_LABEL(widget) && gtk_widget_is_visible(widget)) {
-            m_shown.texts.push_back(
-                {wxString::FromUTF8(gtk_label_get_text(GTK_LABEL(widget))), onScreen(widget)});
+            GtkLabel* label = GTK_LABEL(widget);
+            m_shown.texts.push_back({wxString::FromUTF8(gtk_label_get_text(label)),
+                                     onScreen(widget), Hyphenated(label),
+                                     static_cast<bool>(gtk_label_get_selectable(label))});
         }
     });
     ForEachDescendant(box, [&](GtkWidget* widget) {

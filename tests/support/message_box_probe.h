@@ -17,6 +17,10 @@ class wxWindow;
 struct ShownWidget {
     wxString text;
     wxRect rect;
+    // A label's line ends with a hyphen that is not in its text.
+    bool hyphenated = false;
+    // A label's text can be selected and copied.
+    bool selectable = false;
 };
 
 struct ShownMessageBox {

@@ -11,9 +11,10 @@
 
 namespace {
 
-// Pango's time to lay out a run without a break opportunity under PANGO_WRAP_WORD_CHAR grows
-// with the square of its length (0.8 s for 2,000 characters at width 0, 14 s for 65,000 at any
-// width), and GtkLabel lays its text out several times.
+// Past this many characters a text is laid out the cheap way. Pango's time for a run without a
+// break opportunity under PANGO_WRAP_WORD_CHAR grows with the square of its length (0.8 s for
+// 2,000 characters at width 0, 14 s for 65,000 at any width), and GtkLabel lays its text out
+// several times; under PANGO_WRAP_CHAR the time is linear.
 constexpr long kLongText = 1000;
 
 long LongestUnbreakableRun(const char* text) {
@@ -130,7 +131,8 @@ struct Fitting {
 };
 
 // GTK restyles a new window as it shows it, before it realizes it and computes its size; the
-// text is set by then, so the box takes the fitted size from the start.
+// text is set by then, so the box takes the fitted size from the start. A window realized at the
+// unfitted size would keep that size.
 gboolean FitOnFirstStyle(GSignalInvocationHint*, guint, const GValue* params, gpointer data) {
     auto* fitting = static_cast<Fitting*>(data);
     GtkWidget* widget = GTK_WIDGET(g_value_get_object(&params[0]));

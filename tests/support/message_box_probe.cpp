@@ -47,11 +47,6 @@ bool Hyphenated(GtkLabel* label) {
     return false;
 }
 
-std::string Describe(const wxRect& rect) {
-    return wxString::Format("%dx%d at (%d, %d)", rect.width, rect.height, rect.x, rect.y)
-        .utf8_string();
-}
-
 } // namespace
 
 MessageBoxProbe::MessageBoxProbe(const wxString& answer) : m_answer(answer) {
@@ -149,6 +144,10 @@ void MessageBoxProbe::Answer() {
     }
 }
 
+void PrintTo(const wxRect& rect, std::ostream* out) {
+    *out << rect.width << "x" << rect.height << " at (" << rect.x << ", " << rect.y << ")";
+}
+
 testing::AssertionResult LiesOnTheScreen(const ShownMessageBox& box) {
     if (!box.onScreen) {
         return testing::AssertionFailure() << "the box never came up";
@@ -156,20 +155,23 @@ testing::AssertionResult LiesOnTheScreen(const ShownMessageBox& box) {
     const wxRect screen(wxGetDisplaySize());
     if (!screen.Contains(box.frame)) {
         return testing::AssertionFailure()
-               << "box " << Describe(box.frame) << " is off the screen " << Describe(screen);
+               << "box " << testing::PrintToString(box.frame) << " is off the screen "
+               << testing::PrintToString(screen);
     }
     for (const ShownWidget& button : box.buttons) {
         if (!box.frame.Contains(button.rect)) {
             return testing::AssertionFailure()
-                   << "button \"" << button.text.utf8_string() << "\" " << Describe(button.rect)
-                   << " is outside the box " << Describe(box.frame);
+                   << "button \"" << button.text.utf8_string() << "\" "
+                   << testing::PrintToString(button.rect) << " is outside the box "
+                   << testing::PrintToString(box.frame);
         }
     }
     for (const ShownWidget& text : box.texts) {
         if (text.rect.GetLeft() < box.frame.GetLeft() ||
             text.rect.GetRight() > box.frame.GetRight()) {
-            return testing::AssertionFailure() << "text " << Describe(text.rect)
-                                               << " is cut by the box " << Describe(box.frame);
+            return testing::AssertionFailure()
+                   << "text " << testing::PrintToString(text.rect) << " is cut by the box "
+                   << testing::PrintToString(box.frame);
         }
     }
     return testing::AssertionSuccess();

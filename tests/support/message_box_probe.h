@@ -8,6 +8,7 @@
 #include <wx/modalhook.h>
 #include <wx/string.h>
 
+#include <ostream>
 #include <vector>
 
 class wxMessageDialog;
@@ -60,5 +61,8 @@ private:
 
 // The box, its buttons and the width of its text lie on the screen.
 testing::AssertionResult LiesOnTheScreen(const ShownMessageBox& box);
+
+// Rectangles in test messages as "WxH at (x, y)".
+void PrintTo(const wxRect& rect, std::ostream* out);
 
 #endif

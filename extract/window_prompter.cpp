@@ -1,12 +1,13 @@
 #include "extract/window_prompter.h"
 
 #include "app/tarnwick_window.h"
+#include "browse/fitted_message_dialog.h"
 
 #include <wx/msgdlg.h>
 
 bool WindowPrompter::AskOverwrite(const wxString& message) {
     wxMessageDialog question(m_window, message, "Question", wxYES_NO | wxICON_QUESTION);
-    return question.ShowModal() == wxID_YES;
+    return ShowModalFitted(question) == wxID_YES;
 }
 
 void WindowPrompter::ShowError(const wxString& message, const ExtractionFailure&) {

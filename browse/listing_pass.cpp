@@ -3,6 +3,7 @@
 #include "archive/archive.h"
 #include "browse/archive_tree.h"
 #include "browse/entry_path.h"
+#include "browse/pass_progress.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,16 +18,18 @@ constexpr uint32_t kNameBufferSize = 65536;
 
 } // namespace
 
-void ListArchiveEntries(archive_handle* archive, ArchiveTree& tree,
-                        ListingFailureReporter& reporter) {
+ListingOutcome ListArchiveEntries(archive_handle* archive, ArchiveTree& tree,
+                                  ListingFailureReporter& reporter, PassProgress* progress) {
     archive_global_info global{};
     if (archive_get_global_info(archive, &global) != ARCHIVE_OK) {
         reporter.ReportListingFailure(kReadFailureMessage);
-        return;
+        return ListingOutcome::failed;
     }
     if (global.entry_count == 0) {
-        return;
+        return ListingOutcome::complete;
     }
+    ProgressMeter meter(progress);
+    meter.SetTotals(global.entry_count, 0);
     tree.Reserve(global.entry_count);
     // Zero throughout before every entry, so a name is terminated whatever the reader writes;
     // only the bytes that the last name used need clearing again.
@@ -38,8 +41,9 @@ void ListArchiveEntries(archive_handle* archive, ArchiveTree& tree,
         const int result = archive_get_entry_info(archive, &info, name.data(), kNameBufferSize,
                                                   extra.data(), kExtraFieldBufferSize, nullptr, 0);
         if (result != ARCHIVE_OK) {
+            meter.Finish();
             reporter.ReportListingFailure(kReadFailureMessage);
-            return;
+            return ListingOutcome::failed;
         }
         name.back() = '\0';
         const size_t storedLength = std::min<size_t>(info.name_length, kNameBufferSize - 1);
@@ -50,9 +54,15 @@ void ListArchiveEntries(archive_handle* archive, ArchiveTree& tree,
         }
         const size_t used = std::max<size_t>(std::strlen(name.data()), info.name_length) + 1;
         std::memset(name.data(), 0, std::min<size_t>(used, name.size()));
+        if (!meter.FinishEntry()) {
+            return ListingOutcome::cancelled;
+        }
         if (i + 1 < global.entry_count && archive_next_entry(archive) != ARCHIVE_OK) {
+            meter.Finish();
             reporter.ReportListingFailure(kReadFailureMessage);
-            return;
+            return ListingOutcome::failed;
         }
     }
+    meter.Finish();
+    return ListingOutcome::complete;
 }

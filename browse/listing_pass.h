@@ -6,6 +6,7 @@
 
 struct archive_handle;
 class ArchiveTree;
+class PassProgress;
 
 // Told about the failure that ends a pass early; a pass reports at most one.
 class ListingFailureReporter {
@@ -14,10 +15,18 @@ public:
     virtual void ReportListingFailure(const wxString& message) = 0;
 };
 
+enum class ListingOutcome {
+    complete,
+    failed,    // the reporter was told; the entries before the failure are in the tree
+    cancelled, // the user stopped the pass: the caller discards the tree
+};
+
 // Walks the entries by the archive's count and inserts the path of every entry that is not a
 // folder entry. On a read failure the entries before it stay in the tree and the reporter is
-// told before this returns. The tree is not ordered and the archive is left open.
-void ListArchiveEntries(archive_handle* archive, ArchiveTree& tree,
-                        ListingFailureReporter& reporter);
+// told before this returns. The tree is not ordered and the archive is left open. `progress`
+// (may be null) hears of the entries read, against the entry count.
+ListingOutcome ListArchiveEntries(archive_handle* archive, ArchiveTree& tree,
+                                  ListingFailureReporter& reporter,
+                                  PassProgress* progress = nullptr);
 
 #endif

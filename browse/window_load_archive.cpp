@@ -1,6 +1,8 @@
 // The listing pass of the main window: the archive's entries into the tree control.
 #include "app/tarnwick_window.h"
 
+#include "app/progress_dialog.h"
+
 #include "archive/archive.h"
 #include "browse/archive_tree.h"
 #include "browse/archive_tree_view.h"
@@ -50,10 +52,15 @@ void TarnwickWindow::LoadArchive() {
     m_tree->Freeze();
     ArchiveTree listing;
     MessageBoxReporter reporter(*this, listing);
-    ListArchiveEntries(m_archive, listing, reporter);
+    ListingOutcome outcome;
+    {
+        WindowPassProgress progress(this, TarnwickProgressDialog::Pass::listing);
+        outcome = ListArchiveEntries(m_archive, listing, reporter, &progress);
+    }
     archive_close(m_archive);
     m_archive = nullptr;
-    if (!reporter.Appended()) {
+    // A cancelled listing leaves the tree empty, as an archive that cannot be opened does.
+    if (outcome != ListingOutcome::cancelled && !reporter.Appended()) {
         // Appended in order, so the ordering below finds every level sorted already.
         listing.Order();
         AppendArchiveTree(listing, *m_tree);

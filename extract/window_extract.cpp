@@ -1,6 +1,8 @@
 // The main window's Extract command and its pass over the archive.
 #include "app/tarnwick_window.h"
 
+#include "app/progress_dialog.h"
+
 #include "extract/extraction_pass.h"
 #include "extract/selection_set.h"
 #include "extract/window_prompter.h"
@@ -21,7 +23,8 @@ void TarnwickWindow::OnExtract(wxCommandEvent& WXUNUSED(event)) {
 
 void TarnwickWindow::ExtractSelection(const wxString& targetDirectory) {
     const SelectionSet selection(m_selectedDirs, m_selectedFiles);
-    WindowPrompter prompter(this);
-    ExtractionPass(selection, prompter)
+    WindowPassProgress progress(this, TarnwickProgressDialog::Pass::extraction);
+    WindowPrompter prompter(this, &progress);
+    ExtractionPass(selection, prompter, &progress)
         .Run(m_archivePath.utf8_str(), TargetFromChosenPath(targetDirectory), m_archive);
 }

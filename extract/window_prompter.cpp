@@ -1,5 +1,6 @@
 #include "extract/window_prompter.h"
 
+#include "app/progress_dialog.h"
 #include "app/tarnwick_window.h"
 #include "browse/fitted_message_dialog.h"
 
@@ -7,9 +8,14 @@
 
 bool WindowPrompter::AskOverwrite(const wxString& message) {
     wxMessageDialog question(m_window, message, "Question", wxYES_NO | wxICON_QUESTION);
-    return ShowModalFitted(question) == wxID_YES;
+    const bool yes = ShowModalFitted(question) == wxID_YES;
+    if (m_progress != nullptr)
+        m_progress->UserAnswered();
+    return yes;
 }
 
 void WindowPrompter::ShowError(const wxString& message, const ExtractionFailure&) {
     m_window->ShowMessageBox(message, "Error", wxOK | wxICON_ERROR);
+    if (m_progress != nullptr)
+        m_progress->UserAnswered();
 }

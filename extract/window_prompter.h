@@ -6,16 +6,21 @@
 #include "extract/extraction_prompter.h"
 
 class TarnwickWindow;
+class WindowPassProgress;
 
 class WindowPrompter : public ExtractionPrompter {
 public:
-    explicit WindowPrompter(TarnwickWindow* window) : m_window(window) {}
+    // `progress`, when given, hears when the user has answered, so the time spent thinking does
+    // not count as the pass running.
+    explicit WindowPrompter(TarnwickWindow* window, WindowPassProgress* progress = nullptr)
+        : m_window(window), m_progress(progress) {}
     bool AskOverwrite(const wxString& message) override;
     // The window's box says what failed, not why: the cause is not shown.
     void ShowError(const wxString& message, const ExtractionFailure& failure) override;
 
 private:
     TarnwickWindow* m_window;
+    WindowPassProgress* m_progress;
 };
 
 #endif

@@ -1,7 +1,7 @@
 // An archive file held in memory, presented through the reader's I/O table. It can be sparse
 // (zeros up to where its bytes begin, so offsets beyond 4 GiB cost no memory), offer only the
 // 32-bit slots, and misbehave on purpose: from a chosen call on, or on that call only, reads
-// come up short with the error flag set and seeks fail.
+// come up short (with the error flag set, or looking like the end of the file) and seeks fail.
 #ifndef ORVANE_TESTS_ARCHIVE_SUPPORT_MEMORY_SOURCE_H
 #define ORVANE_TESTS_ARCHIVE_SUPPORT_MEMORY_SOURCE_H
 
@@ -10,10 +10,18 @@
 #include <cstdint>
 #include <vector>
 
+// What a failing read delivers.
+enum class ShortRead {
+    nothing,     // no byte, error flag set
+    half,        // half of the bytes asked for, error flag set
+    half_as_end, // half of them and no error: the file seems to end there
+};
+
 struct SourceFaults {
     uint64_t fail_at_call = UINT64_MAX; // calls are counted from 0 over every callback
     bool only_that_call = false;        // otherwise every later call fails as well
     bool seeks_only = false;            // reads keep working; only seeks fail
+    ShortRead short_read = ShortRead::nothing;
 };
 
 enum class IoSlots { wide, narrow_only };
@@ -28,6 +36,8 @@ public:
 
     uint64_t size() const { return m_offset + m_bytes.size(); }
     uint64_t calls() const { return m_calls; }
+    // Failures injected so far: results compared across calls mean nothing once one struck.
+    uint64_t faults() const { return m_faults_injected; }
     int open_streams() const { return m_open_streams; }
 
 private:
@@ -38,6 +48,7 @@ private:
 
     bool fails_now(bool is_seek);
     size_t read(Stream& stream, void* buffer, size_t count);
+    size_t read_bytes(Stream& stream, void* buffer, size_t count) const;
     int seek(Stream& stream, uint64_t offset, int origin);
 
     static void* open_stream(void* user, const char* path, int mode);
@@ -54,6 +65,7 @@ private:
     uint64_t m_offset;
     SourceFaults m_faults;
     uint64_t m_calls = 0;
+    uint64_t m_faults_injected = 0;
     int m_open_streams = 0;
 };
 

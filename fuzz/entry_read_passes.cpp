@@ -15,31 +15,28 @@ constexpr uint8_t kFill = 0x5A;
 // Entry-info calls of one pass, so that tiny pieces do not turn every read into a directory read.
 constexpr uint32_t kInfoCallsPerPass = 8;
 
-bool is_prefix(const std::vector<uint8_t>& shorter, const std::vector<uint8_t>& longer) {
-    return shorter.size() <= longer.size() &&
-           std::equal(shorter.begin(), shorter.end(), longer.begin());
-}
-
 } // namespace
 
 PieceSizes::PieceSizes(const uint8_t* data, size_t size, size_t start)
     : m_data(data), m_size(size), m_at(start % size) {}
 
 uint32_t PieceSizes::next(uint32_t call) {
-    const uint8_t byte = m_data[m_at];
+    // Mixed with the position, so that text, whose bytes fall in a narrow range, still gives
+    // every size.
+    const auto byte = static_cast<uint8_t>(m_data[m_at] ^ (m_at * 37));
     m_at = (m_at + 1) % m_size;
     if (call >= kSmallPieceCalls) {
         return 1024 + byte * 64u;
     }
-    return 1 + byte % 64u;
+    return byte < 128 ? 1 + byte % 16u : 17 + byte % 48u;
 }
 
 EntryReadPasses::EntryReadPasses(archive_handle* archive, PieceSizes& pieces)
     : m_archive(archive), m_pieces(pieces), m_buffer(kLargestPiece + kGuardLength) {}
 
-template <typename PieceSize, typename BeforeRead, typename BeforeClose>
+template <typename PieceSize, typename Take, typename BeforeRead, typename BeforeClose>
 PassOutcome EntryReadPasses::pass(const Key& key, uint64_t cap, uint64_t entry,
-                                  PieceSize piece_size, BeforeRead before_read,
+                                  PieceSize piece_size, Take take, BeforeRead before_read,
                                   BeforeClose before_close) {
     PassOutcome outcome;
     outcome.open = archive_open_entry(m_archive, key.bytes, key.length);
@@ -53,13 +50,13 @@ PassOutcome EntryReadPasses::pass(const Key& key, uint64_t cap, uint64_t entry,
         return outcome;
     }
     for (uint32_t call = 0;; ++call) {
-        if (outcome.bytes.size() == cap) {
+        if (outcome.delivered == cap) {
             outcome.end = kStoppedAtCap;
             break;
         }
         before_read(call);
         const auto piece =
-            static_cast<uint32_t>(std::min<uint64_t>(piece_size(call), cap - outcome.bytes.size()));
+            static_cast<uint32_t>(std::min<uint64_t>(piece_size(call), cap - outcome.delivered));
         std::fill(m_buffer.begin() + piece, m_buffer.begin() + piece + kGuardLength, kFill);
         const int got = archive_read_entry(m_archive, m_buffer.data(), piece);
         require(std::all_of(m_buffer.begin() + piece, m_buffer.begin() + piece + kGuardLength,
@@ -71,7 +68,8 @@ PassOutcome EntryReadPasses::pass(const Key& key, uint64_t cap, uint64_t entry,
             break;
         }
         require(static_cast<uint32_t>(got) <= piece, "a read delivers more than asked for", entry);
-        outcome.bytes.insert(outcome.bytes.end(), m_buffer.begin(), m_buffer.begin() + got);
+        take(outcome, m_buffer.data(), static_cast<uint32_t>(got));
+        outcome.delivered += static_cast<uint32_t>(got);
     }
     if (outcome.end == 0) {
         require(archive_read_entry(m_archive, m_buffer.data(), 1) == 0,
@@ -84,8 +82,12 @@ PassOutcome EntryReadPasses::pass(const Key& key, uint64_t cap, uint64_t entry,
 }
 
 PassOutcome EntryReadPasses::in_blocks(const Key& key, uint64_t cap, uint64_t entry) {
+    m_block_bytes.clear();
+    const auto keep = [this](PassOutcome&, const uint8_t* bytes, uint32_t length) {
+        m_block_bytes.insert(m_block_bytes.end(), bytes, bytes + length);
+    };
     return pass(
-        key, cap, entry, [](uint32_t) { return kBlockPiece; }, [](uint32_t) {}, [] {});
+        key, cap, entry, [](uint32_t) { return kBlockPiece; }, keep, [](uint32_t) {}, [] {});
 }
 
 PassOutcome EntryReadPasses::in_pieces(const Key& key, uint64_t cap, uint64_t entry,
@@ -109,9 +111,18 @@ PassOutcome EntryReadPasses::in_pieces(const Key& key, uint64_t cap, uint64_t en
             ++info_calls;
         }
     };
+    // Bytes beyond those of the blocks pass are judged by how the two passes end.
+    const auto check = [this](PassOutcome& outcome, const uint8_t* bytes, uint32_t length) {
+        const uint64_t at = outcome.delivered;
+        if (at < m_block_bytes.size()) {
+            const size_t common = std::min<uint64_t>(length, m_block_bytes.size() - at);
+            outcome.agrees =
+                outcome.agrees && std::equal(bytes, bytes + common, m_block_bytes.begin() + at);
+        }
+    };
     // A read that ends before the chosen piece still leaves the entry open for the move.
     return pass(
-        key, cap, entry, [this](uint32_t call) { return m_pieces.next(call); }, before_read,
+        key, cap, entry, [this](uint32_t call) { return m_pieces.next(call); }, check, before_read,
         move_once);
 }
 
@@ -121,11 +132,10 @@ void compare_passes(const PassOutcome& blocks, const PassOutcome& pieces, uint64
         return;
     }
     require(blocks.end == pieces.end, "the read modes end differently", entry);
+    require(pieces.agrees, "the read modes deliver different bytes", entry);
     if (blocks.end == 0 || blocks.end == kStoppedAtCap) {
-        require(blocks.bytes == pieces.bytes, "the read modes deliver different bytes", entry);
-    } else {
-        require(is_prefix(blocks.bytes, pieces.bytes) || is_prefix(pieces.bytes, blocks.bytes),
-                "the read modes deliver different bytes before the error", entry);
+        require(blocks.delivered == pieces.delivered, "the read modes deliver different counts",
+                entry);
     }
     require(blocks.close == pieces.close, "close results differ between the read modes", entry);
 }

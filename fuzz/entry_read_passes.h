@@ -3,7 +3,8 @@
 // to the next entry in between. Both passes stop at the same byte cap, so larger entries are cut
 // at the same place; the two must agree on the open result, the bytes, how the reading ended and
 // the close result. The reader's result for a failing read leaves out the bytes of that call, so
-// a pass that ends in an error only has to deliver a prefix of the other's bytes.
+// when the reading ends in an error the passes only have to agree as far as both got. The small
+// pieces are checked against the blocks' bytes as they come, so only one copy is kept.
 #ifndef ORVANE_FUZZ_ENTRY_READ_PASSES_H
 #define ORVANE_FUZZ_ENTRY_READ_PASSES_H
 
@@ -20,8 +21,9 @@ constexpr int kStoppedAtCap = 1;
 
 struct PassOutcome {
     int open = ARCHIVE_OK;
-    std::vector<uint8_t> bytes;
-    int end = 0; // 0 at the end of the entry, kStoppedAtCap, or the failing read's result
+    uint64_t delivered = 0;
+    bool agrees = true; // as far as both passes got; the blocks pass agrees with itself
+    int end = 0;        // 0 at the end of the entry, kStoppedAtCap, or the failing read's result
     int close = ARCHIVE_OK;
 };
 
@@ -30,9 +32,9 @@ class PieceSizes {
 public:
     PieceSizes(const uint8_t* data, size_t size, size_t start);
 
-    // 1 to 64 bytes; after 4096 calls of a pass, 1 to 17 KiB (some across two refills), so a
-    // large entry costs a bounded number of calls. Larger pieces early would cover most bytes of
-    // an entry, and leave few block boundaries to the small ones.
+    // 1 to 64 bytes, half of them at most 16; after 4096 calls of a pass, 1 to 17 KiB (some
+    // across two refills), so a large entry costs a bounded number of calls. Larger pieces early
+    // would cover most bytes of an entry, and leave few block boundaries to the small ones.
     uint32_t next(uint32_t call);
 
 private:
@@ -61,13 +63,14 @@ public:
     int move_result() const { return m_move_result; }
 
 private:
-    template <typename PieceSize, typename BeforeRead, typename BeforeClose>
-    PassOutcome pass(const Key& key, uint64_t cap, uint64_t entry, PieceSize piece_size,
+    template <typename PieceSize, typename Take, typename BeforeRead, typename BeforeClose>
+    PassOutcome pass(const Key& key, uint64_t cap, uint64_t entry, PieceSize piece_size, Take take,
                      BeforeRead before_read, BeforeClose before_close);
 
     archive_handle* m_archive;
     PieceSizes& m_pieces;
     std::vector<uint8_t> m_buffer;
+    std::vector<uint8_t> m_block_bytes; // of the last in_blocks pass; kept for its capacity
     int m_move_result = ARCHIVE_END_OF_LIST;
 };
 

@@ -71,7 +71,7 @@ void walk_entries(archive_handle* archive, const MemorySource& source, const Fuz
             if (source.faults() == faults) {
                 compare_passes(blocks, pieces, entry);
             }
-            bytes_left -= blocks.bytes.size() + pieces.bytes.size();
+            bytes_left -= blocks.delivered + pieces.delivered;
         }
         if (passes.move_result() != ARCHIVE_OK) {
             break;

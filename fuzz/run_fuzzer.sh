@@ -11,6 +11,9 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -DSEQUESTOR_FUZZ=ON -DSEQUESTOR_GUI=
     -DSEQUESTOR_TESTS=OFF -DSEQUESTOR_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j2 --target archive_fuzzer fuzz_seed_corpus
 mkdir -p fuzz-corpus/work fuzz-corpus/crashes
+# Every entry opened allocates the reader's 16 KiB buffer; with the default 256 MiB quarantine
+# those allocations keep touching fresh pages, which costs more than the reading.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-quarantine_size_mb=32}
 # Inputs stay below 256 KiB (the target ignores larger ones); -timeout and -rss_limit_mb catch
 # an input that escapes the target's own caps on entries, bytes and key derivations.
 "$build/bin/archive_fuzzer" -dict=fuzz/archive.dict -max_len=262144 -timeout=10 \

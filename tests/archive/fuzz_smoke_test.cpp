@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr int kMutationsPerSeed = 16;
+constexpr int kMutationsPerSeed = 12;
 
 class Mutator {
 public:

@@ -1,8 +1,9 @@
 // The first bytes of a fuzz input steer the run; the archive file follows them. They say how the
 // memory I/O table presents the file (a hole of zeros in front, only the 32-bit slots, a failing
 // call and what a failing read delivers), where in the input the small piece sizes are drawn
-// from, and when the handle moves on while an entry is open, so that the fuzzer mutates the run's
-// conditions as freely as the archive, and every run of one input is the same.
+// from, when entry info is read and the handle moves on while an entry is open, and which key
+// is read last, so that the fuzzer mutates the run's conditions as freely as the archive, and
+// every run of one input is the same.
 #ifndef ORVANE_FUZZ_FUZZ_SETUP_H
 #define ORVANE_FUZZ_FUZZ_SETUP_H
 

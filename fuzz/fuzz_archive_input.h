@@ -1,5 +1,6 @@
-// The fuzz target's body: one archive from memory through every reader operation. Shared by the
-// libFuzzer binary and the deterministic smoke run in the test suite.
+// The fuzz target's body: one archive from memory through every reader operation, with checks
+// on the results. Shared by the libFuzzer binary and the deterministic smoke run in the test
+// suite.
 #ifndef ORVANE_FUZZ_FUZZ_ARCHIVE_INPUT_H
 #define ORVANE_FUZZ_FUZZ_ARCHIVE_INPUT_H
 
@@ -7,12 +8,16 @@
 #include <cstdint>
 
 // Inputs above this are ignored: bigger ones only slow the fuzzer down.
-constexpr size_t kFuzzInputLimit = 1 << 20;
+constexpr size_t kFuzzInputLimit = 256 * 1024;
 
-// Opens the archive, reads its global info, and for up to 256 entries reads the entry info with
-// name, extra and comment buffers, opens the entry with a fixed 64-byte binary password, reads
-// it (at most 256 pieces), closes it and moves on. Every failure is tolerated, as the reader
-// promises that the handle stays usable.
+// The input is the setup bytes (fuzz_setup.h) and the archive after them. Opens the archive
+// through the memory I/O table the setup describes and walks up to 4096 entries. For each: the
+// entry info with every buffer shape (entry_info_probe.h); then, with each key (fuzz_keys.h),
+// the entry read once in 8192-byte pieces and once in small pieces with entry-info calls and,
+// in the last pass, the move to the next entry in between, the two compared
+// (entry_read_passes.h). Each pass stops after 4 MiB, and the whole input after 64 MiB. Every
+// failure of the reader is tolerated, as it promises the handle stays usable; results that
+// disagree, or break a promise of its header, stop the process with a trap.
 void fuzz_archive_input(const uint8_t* data, size_t size);
 
 #endif

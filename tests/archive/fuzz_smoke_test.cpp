@@ -1,7 +1,10 @@
-// A short deterministic fuzz run inside the test suite: the fuzz target's own body fed with
-// mutations of every catalogued archive, made by a fixed-seed generator so each run is the same.
-// Crashes, sanitizer reports and hangs are the failures; the real fuzzer explores further.
+// A short deterministic fuzz run inside the test suite: the fuzz target's own body fed with every
+// catalogued archive and with mutations of them, made by a fixed-seed generator and presented
+// through a rotating set of I/O setups (hole, 32-bit slots, failing calls), so each run is the
+// same. Crashes, sanitizer reports, hangs and the target's own findings are the failures; the
+// real fuzzer explores further.
 #include "fuzz_archive_input.h"
+#include "fuzz_setup.h"
 #include "support/defect_catalogue.h"
 #include "support/sample_archives.h"
 
@@ -11,7 +14,7 @@
 
 namespace {
 
-constexpr int kMutationsPerSeed = 60;
+constexpr int kMutationsPerSeed = 12;
 
 class Mutator {
 public:
@@ -96,18 +99,60 @@ std::vector<zipfix::Bytes> seeds() {
     return out;
 }
 
+// The setup for the nth input: the plain table most of the time, every hostile one now and then,
+// and the small-piece pattern, the move and the last key varying throughout.
+FuzzSetup setup_for(int n) {
+    FuzzSetup setup;
+    setup.piece_start = static_cast<uint16_t>(n * 7919);
+    setup.next_entry_at = static_cast<uint8_t>(n % 16);
+    setup.info_every = static_cast<uint8_t>(1 + n % 5);
+    setup.last_key = static_cast<FuzzKey>(n % kFuzzKeyCount);
+    switch (n % 8) {
+    case 1:
+        setup.slots = IoSlots::narrow_only;
+        break;
+    case 2:
+        setup.hole = 80 * kHoleStep;
+        break;
+    case 3:
+        setup.faulty = true;
+        setup.faults = {static_cast<uint64_t>(n * 13 % 400), true, false, ShortRead::nothing};
+        break;
+    case 4:
+        setup.faulty = true;
+        setup.faults = {static_cast<uint64_t>(n * 17 % 600), false, false, ShortRead::half};
+        break;
+    case 5:
+        setup.faulty = true;
+        setup.faults = {static_cast<uint64_t>(n * 19 % 600), true, false, ShortRead::half_as_end};
+        break;
+    case 6:
+        setup.faulty = true;
+        setup.faults = {static_cast<uint64_t>(n * 23 % 600), false, true, ShortRead::nothing};
+        break;
+    default:
+        break;
+    }
+    return setup;
+}
+
+void run(const FuzzSetup& setup, const zipfix::Bytes& archive) {
+    const std::vector<uint8_t> input = fuzz_input(setup, archive);
+    fuzz_archive_input(input.data(), input.size());
+}
+
 TEST(FuzzSmoke, SeedsAsTheyAre) {
     for (const auto& seed : seeds()) {
-        fuzz_archive_input(seed.data(), seed.size());
+        run(FuzzSetup{}, seed);
     }
 }
 
 TEST(FuzzSmoke, FixedMutationsOfEverySeed) {
     Mutator mutator(20261215);
+    int n = 0;
     for (const auto& seed : seeds()) {
         for (int i = 0; i < kMutationsPerSeed; ++i) {
-            const zipfix::Bytes input = mutator.mutate(seed);
-            fuzz_archive_input(input.data(), input.size());
+            run(setup_for(n++), mutator.mutate(seed));
         }
     }
 }

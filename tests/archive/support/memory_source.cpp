@@ -30,15 +30,27 @@ bool MemorySource::fails_now(bool is_seek) {
     if (m_faults.seeks_only && !is_seek) {
         return false;
     }
-    return m_faults.only_that_call ? call == m_faults.fail_at_call : call >= m_faults.fail_at_call;
+    const bool fails =
+        m_faults.only_that_call ? call == m_faults.fail_at_call : call >= m_faults.fail_at_call;
+    m_faults_injected += fails;
+    return fails;
 }
 
 size_t MemorySource::read(Stream& stream, void* buffer, size_t count) {
-    if (fails_now(false)) {
-        stream.error = true;
-        return 0;
-    }
     stream.error = false;
+    if (fails_now(false)) {
+        if (m_faults.short_read == ShortRead::nothing) {
+            stream.error = true;
+            return 0;
+        }
+        const size_t delivered = read_bytes(stream, buffer, count / 2);
+        stream.error = m_faults.short_read == ShortRead::half;
+        return delivered;
+    }
+    return read_bytes(stream, buffer, count);
+}
+
+size_t MemorySource::read_bytes(Stream& stream, void* buffer, size_t count) const {
     auto* out = static_cast<uint8_t*>(buffer);
     uint64_t end = size();
     const bool stretch = m_faults.unreadable_from < m_faults.unreadable_to;

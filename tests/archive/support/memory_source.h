@@ -1,8 +1,9 @@
 // An archive file held in memory, presented through the reader's I/O table. It can be sparse
 // (zeros up to where its bytes begin, so offsets beyond 4 GiB cost no memory), offer only the
 // 32-bit slots, and misbehave on purpose: from a chosen call on, or on that call only, reads
-// come up short with the error flag set and seeks fail; and a stretch of it can be unreadable,
-// like a bad sector, so that reads reaching into it stop short there with the error flag set.
+// come up short (with the error flag set, or looking like the end of the file) and seeks fail;
+// and a stretch of it can be unreadable, like a bad sector, so that reads reaching into it stop
+// short there with the error flag set.
 #ifndef ORVANE_TESTS_ARCHIVE_SUPPORT_MEMORY_SOURCE_H
 #define ORVANE_TESTS_ARCHIVE_SUPPORT_MEMORY_SOURCE_H
 
@@ -11,11 +12,19 @@
 #include <cstdint>
 #include <vector>
 
+// What a failing read delivers.
+enum class ShortRead {
+    nothing,     // no byte, error flag set
+    half,        // half of the bytes asked for, error flag set
+    half_as_end, // half of them and no error: the file seems to end there
+};
+
 struct SourceFaults {
     uint64_t fail_at_call = UINT64_MAX; // calls are counted from 0 over every callback
     bool only_that_call = false;        // otherwise every later call fails as well
     bool seeks_only = false;            // reads keep working; only seeks fail
-    uint64_t unreadable_from = 0;       // the unreadable stretch [from, to); empty by default
+    ShortRead short_read = ShortRead::nothing;
+    uint64_t unreadable_from = 0; // the unreadable stretch [from, to); empty by default
     uint64_t unreadable_to = 0;
 };
 
@@ -31,6 +40,8 @@ public:
 
     uint64_t size() const { return m_offset + m_bytes.size(); }
     uint64_t calls() const { return m_calls; }
+    // Failures injected so far: results compared across calls mean nothing once one struck.
+    uint64_t faults() const { return m_faults_injected; }
     int open_streams() const { return m_open_streams; }
 
 private:
@@ -41,6 +52,7 @@ private:
 
     bool fails_now(bool is_seek);
     size_t read(Stream& stream, void* buffer, size_t count);
+    size_t read_bytes(Stream& stream, void* buffer, size_t count) const;
     int seek(Stream& stream, uint64_t offset, int origin);
 
     static void* open_stream(void* user, const char* path, int mode);
@@ -57,6 +69,7 @@ private:
     uint64_t m_offset;
     SourceFaults m_faults;
     uint64_t m_calls = 0;
+    uint64_t m_faults_injected = 0;
     int m_open_streams = 0;
 };
 

@@ -28,8 +28,10 @@ std::vector<SampleArchive> sample_archives() {
     std::vector<SampleArchive> out;
     {
         ArchivePlan plan;
+        // The scan spans three of the reader's 16 KiB blocks, stored as they are.
         plan.entries = {plain_entry("docs/readme.txt", sample_content(3000, 1), kStored),
                         plain_entry("docs/report.bin", sample_content(40000, 2)),
+                        plain_entry("docs/scan.bin", sample_content(40000, 9), kStored),
                         plain_entry("empty", {}, kStored)};
         plan.comment = bytes_of("plain archive");
         out.push_back(sample("plain", plan));

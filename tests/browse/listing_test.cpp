@@ -5,11 +5,13 @@
 #include "browse/archive_tree_printer.h"
 #include "browse/listing_pass.h"
 #include "python_zip.h"
+#include "recording_progress.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -201,6 +203,57 @@ TEST(Listing, ArchiveWithoutEntriesGivesRootAloneWithoutMessage) {
     const ListingOutcome outcome = List(WritePythonZip("listing-no-entries", {}, options));
     EXPECT_EQ(outcome.tree, "Zip Archive\n");
     EXPECT_TRUE(outcome.messages.empty());
+}
+
+} // namespace
+
+namespace {
+
+// A listing of 3,000 entries whose every look at the clock takes 1 ms: a report per 100 entries.
+std::vector<RecordedReport> ListWithProgress(std::function<bool(const PassProgressState&)> stopWhen,
+                                             ::ListingOutcome& outcome, size_t& treeNodes) {
+    std::vector<StoredEntry> entries;
+    for (int i = 0; i < 3000; ++i)
+        entries.push_back({"d" + std::to_string(i % 10) + "/f" + std::to_string(i), 0});
+    static const std::string path = WritePythonZip("progress-3000", entries);
+    archive_handle* archive = archive_open(path.c_str());
+    EXPECT_NE(archive, nullptr);
+    ArchiveTree tree;
+    RecordingReporter reporter;
+    RecordingProgress progress(std::chrono::milliseconds(1), std::move(stopWhen));
+    outcome = ListArchiveEntries(archive, tree, reporter, &progress);
+    archive_close(archive);
+    EXPECT_TRUE(reporter.messages.empty());
+    treeNodes = tree.NodeCount();
+    return progress.Reports();
+}
+
+TEST(ListingProgress, ReportsEntriesReadInOrderUpToTheCount) {
+    ::ListingOutcome outcome;
+    size_t nodes = 0;
+    const std::vector<RecordedReport> reports = ListWithProgress({}, outcome, nodes);
+    EXPECT_EQ(outcome, ::ListingOutcome::complete);
+    ASSERT_GE(reports.size(), 20u);
+    EXPECT_LE(reports.size(), 31u);
+    for (size_t i = 0; i < reports.size(); ++i) {
+        EXPECT_EQ(reports[i].state.entriesTotal, 3000u);
+        if (i > 0) {
+            EXPECT_GE(reports[i].state.entriesDone, reports[i - 1].state.entriesDone);
+        }
+    }
+    EXPECT_TRUE(reports.back().state.finished);
+    EXPECT_EQ(reports.back().state.entriesDone, 3000u);
+}
+
+TEST(ListingProgress, CancelStopsThePass) {
+    ::ListingOutcome outcome;
+    size_t nodes = 0;
+    const std::vector<RecordedReport> reports = ListWithProgress(
+        [](const PassProgressState& state) { return state.entriesDone >= 1000; }, outcome, nodes);
+    EXPECT_EQ(outcome, ::ListingOutcome::cancelled);
+    EXPECT_FALSE(reports.back().state.finished);
+    EXPECT_LT(reports.back().state.entriesDone, 1200u);
+    EXPECT_LT(nodes, 1 + 10 + 1200u);
 }
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "archive/archive.h"
 
+#include <thread>
+
 namespace {
 
 struct Armed {
@@ -12,8 +14,17 @@ struct Armed {
 
 Armed g_armed;
 
+struct Slowed {
+    ReaderCall call = ReaderCall::none;
+    std::chrono::milliseconds delay{0};
+};
+
+Slowed g_slowed;
+
 // True when this call is the armed one; `result` is then what it returns.
 bool Take(ReaderCall call, int& result) {
+    if (g_slowed.call == call)
+        std::this_thread::sleep_for(g_slowed.delay);
     if (g_armed.fault.call != call || g_armed.fired)
         return false;
     if (++g_armed.calls != g_armed.fault.nth)
@@ -35,6 +46,14 @@ ArmedReaderFault::~ArmedReaderFault() {
 
 bool ArmedReaderFault::Fired() const {
     return g_armed.fired;
+}
+
+SlowReaderCalls::SlowReaderCalls(ReaderCall call, std::chrono::milliseconds delay) {
+    g_slowed = Slowed{call, delay};
+}
+
+SlowReaderCalls::~SlowReaderCalls() {
+    g_slowed = Slowed{};
 }
 
 extern "C" {

@@ -1,0 +1,207 @@
+// The progress dialog through the real window: none for a short pass; for a long one it appears,
+// the window under it repaints but takes no command, and its Cancel button stops the pass with
+// the stated files left. The reader's calls are slowed down so a small archive makes a long pass.
+#include "app/command_ids.h"
+#include "app/embedded_images.h"
+#include "app/progress_dialog.h"
+#include "app/tarnwick_window.h"
+#include "browse/file_tree_ctrl.h"
+#include "browse/treelist/tree_list_main_window.h"
+#include "fixtures/sample_data.h"
+#include "fixtures/zip_writer.h"
+#include "reader_faults.h"
+#include "support/disk_state.h"
+#include "support/key_file.h"
+#include "support/temp_dir.h"
+#include "tests/support/choose_file.h"
+
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/image.h>
+#include <wx/testing.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+#include <chrono>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+// Sees every event the application handles: notes when a progress dialog shows.
+class ProgressDialogWatch : public wxEventFilter {
+public:
+    ProgressDialogWatch() { wxEvtHandler::AddFilter(this); }
+    ~ProgressDialogWatch() override { wxEvtHandler::RemoveFilter(this); }
+
+    int FilterEvent(wxEvent& event) override {
+        if (event.GetEventType() == wxEVT_SHOW && dialog == nullptr) {
+            if (auto* shown = dynamic_cast<TarnwickProgressDialog*>(event.GetEventObject())) {
+                dialog = shown;
+                shownAt = Clock::now();
+            }
+        }
+        return Event_Skip;
+    }
+
+    TarnwickProgressDialog* dialog = nullptr;
+    Clock::time_point shownAt;
+};
+
+// While it lives, any modal dialog (a message box) is a test failure.
+class NoModalDialog : public wxModalDialogHook {
+public:
+    NoModalDialog() { Register(); }
+    ~NoModalDialog() override { Unregister(); }
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        ADD_FAILURE() << "unexpected dialog: " << dialog->GetTitle().utf8_string();
+        return wxID_CANCEL;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+zipfix::EntryPlan Stored(std::string_view name, const std::string& content) {
+    zipfix::EntryPlan entry = zipfix::plain_entry(name, zipfix::bytes_of(content), zipfix::kStored);
+    entry.encryption = zipfix::Encryption::traditional;
+    entry.password = zipfix::binary_password();
+    return entry;
+}
+
+class ProgressWindowTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        wxInitAllImageHandlers();
+        LoadEmbeddedImages();
+    }
+    void SetUp() override {
+        m_window = new TarnwickWindow();
+        wxTheApp->SetTopWindow(m_window);
+        m_window->Show();
+        m_window->SetSize(640, 480);
+        wxYield();
+    }
+    void TearDown() override {
+        m_window->Destroy();
+        wxTheApp->SetTopWindow(nullptr);
+        wxYield();
+    }
+
+    void WriteArchive(const std::vector<zipfix::EntryPlan>& entries) {
+        zipfix::ArchivePlan plan;
+        plan.entries = entries;
+        const zipfix::Bytes archive = zipfix::build_zip(plan);
+        WriteWholeFile(m_root / "archive.zip", archive.data(), archive.size());
+    }
+    void Open() {
+        wxCommandEvent open(wxEVT_MENU, ID_OPEN);
+        wxTEST_DIALOG(m_window->ProcessWindowEvent(open), ChooseFile(m_root / "archive.zip"));
+    }
+    // Every top-level row.
+    void SelectAll() {
+        m_window->GetTree()->SelectAll();
+        ASSERT_GT(m_window->CollectSelection(), 0);
+    }
+
+    TempDir m_root;
+    TarnwickWindow* m_window = nullptr;
+};
+
+TEST_F(ProgressWindowTest, ShortPassShowsNoDialog) {
+    WriteArchive({Stored("a", "a"), Stored("b", "b")});
+    Open();
+    SelectAll();
+    const KeyFile key(m_root / "key", zipfix::binary_password());
+    const ProgressDialogWatch watch;
+    const NoModalDialog noBoxes;
+    m_window->ExtractSelection(m_root / "out");
+    EXPECT_EQ(watch.dialog, nullptr);
+    EXPECT_EQ(ReadDiskState(m_root / "out"), DiskState({"a=a", "b=b"}));
+}
+
+// "big" is read in 8 KiB pieces of 20 ms each, about 4 s in all, over an old file of the same
+// name. Cancel is clicked a moment after the dialog appears, in the middle of "big".
+TEST_F(ProgressWindowTest, CancelStopsALongPassLeavingTheOldFile) {
+    WriteArchive({Stored("first", "first"), Stored("big", std::string(1600000, 'b')),
+                  Stored("after", "after")});
+    Open();
+    SelectAll();
+    CreateDiskState(m_root.Path() / "out", {"big=old big"});
+    const KeyFile key(m_root / "key", zipfix::binary_password());
+
+    ProgressDialogWatch watch;
+    int treePaints = 0;
+    bool commandsBlocked = false;
+    Clock::time_point clickedAt;
+    wxWindow* treeRows = m_window->GetTree()->GetMainWindow();
+    treeRows->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        if (watch.dialog != nullptr)
+            ++treePaints;
+        event.Skip();
+    });
+    wxTimer clicker;
+    clicker.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (watch.dialog == nullptr ||
+            Clock::now() - watch.shownAt < std::chrono::milliseconds(300))
+            return;
+        clicker.Stop();
+        commandsBlocked = !m_window->IsEnabled();
+        treeRows->Refresh();
+        auto* cancel = wxDynamicCast(watch.dialog->FindWindow(wxID_CANCEL), wxButton);
+        ASSERT_NE(cancel, nullptr);
+        wxUIActionSimulator input;
+        input.MouseMove(cancel->GetScreenRect().GetPosition() + cancel->GetSize() / 2);
+        wxYield();
+        clickedAt = Clock::now();
+        input.MouseClick();
+    });
+    clicker.Start(50);
+    {
+        const SlowReaderCalls slow(ReaderCall::readEntry, std::chrono::milliseconds(20));
+        // Questions are answered as before; only the old file's question comes.
+        wxTEST_DIALOG(m_window->ExtractSelection(m_root / "out"),
+                      wxExpectModal<wxMessageDialog>(wxID_YES).Describe("overwrite big"));
+    }
+    const double stopSeconds = std::chrono::duration<double>(Clock::now() - clickedAt).count();
+
+    ASSERT_NE(watch.dialog, nullptr);
+    EXPECT_TRUE(commandsBlocked);
+    EXPECT_GT(treePaints, 0);
+    EXPECT_TRUE(m_window->IsEnabled());
+    // Stopped at the next report, a tenth of a second away at most; generous for slow builds.
+    EXPECT_LT(stopSeconds, 1.0);
+    EXPECT_EQ(ReadDiskState(m_root / "out"), DiskState({"big=old big", "first=first"}));
+}
+
+TEST_F(ProgressWindowTest, CancelledListingLeavesTheTreeEmpty) {
+    std::vector<zipfix::EntryPlan> entries;
+    for (int i = 0; i < 60; ++i)
+        entries.push_back(Stored("f" + std::to_string(i), "x"));
+    WriteArchive(entries);
+    ProgressDialogWatch watch;
+    wxTimer clicker;
+    clicker.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (watch.dialog == nullptr)
+            return;
+        clicker.Stop();
+        wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
+        cancel.SetEventObject(watch.dialog->FindWindow(wxID_CANCEL));
+        watch.dialog->ProcessWindowEvent(cancel);
+    });
+    clicker.Start(50);
+    {
+        // No box follows: wxTEST_DIALOG fails on any dialog but the Open dialog.
+        const SlowReaderCalls slow(ReaderCall::entryInfo, std::chrono::milliseconds(20));
+        wxCommandEvent open(wxEVT_MENU, ID_OPEN);
+        wxTEST_DIALOG(m_window->ProcessWindowEvent(open), ChooseFile(m_root / "archive.zip"));
+    }
+    ASSERT_NE(watch.dialog, nullptr);
+    wxFileTreeCtrl& tree = *m_window->GetTree();
+    ASSERT_TRUE(tree.GetRootItem().IsOk());
+    EXPECT_EQ(tree.GetChildrenCount(tree.GetRootItem()), 0u);
+}
+
+} // namespace

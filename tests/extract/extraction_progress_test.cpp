@@ -1,0 +1,142 @@
+// The extraction pass's progress: totals known before the first byte, reports in order and
+// throttled, and a cancel in the middle of an entry that leaves nothing of that entry behind.
+#include "extract/extraction_pass.h"
+#include "extract/selection_set.h"
+#include "fixtures/sample_data.h"
+#include "fixtures/zip_writer.h"
+#include "recording_progress.h"
+#include "support/disk_state.h"
+#include "support/key_file.h"
+#include "support/recording_prompter.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using zipfix::Bytes;
+
+zipfix::EntryPlan Stored(std::string_view name, size_t size) {
+    zipfix::EntryPlan entry = zipfix::plain_entry(name, Bytes(size, 'x'), zipfix::kStored);
+    entry.encryption = zipfix::Encryption::traditional;
+    entry.password = zipfix::binary_password();
+    return entry;
+}
+
+struct Pass {
+    ExtractionSummary summary;
+    std::vector<std::string> shown;
+};
+
+// Writes the archive into `root`, selects the top-level names given, runs the pass into
+// root/out with `progress`.
+Pass RunPass(const TempDir& root, const std::vector<zipfix::EntryPlan>& entries,
+             std::initializer_list<const char*> files, PassProgress& progress,
+             std::deque<bool> answers = {}) {
+    zipfix::ArchivePlan plan;
+    plan.entries = entries;
+    const Bytes archive = zipfix::build_zip(plan);
+    WriteWholeFile(root / "archive.zip", archive.data(), archive.size());
+    const KeyFile key(root / "key", zipfix::binary_password());
+    wxArrayString selected;
+    for (const char* file : files)
+        selected.Add(file);
+    const SelectionSet selection(wxArrayString(), selected);
+    RecordingPrompter prompter(std::move(answers));
+    archive_handle* handle = nullptr;
+    const std::string target = root / "out";
+    Pass pass;
+    pass.summary =
+        ExtractionPass(selection, prompter, &progress)
+            .Run((root / "archive.zip").c_str(), {target, wxString::FromUTF8(target)}, handle);
+    pass.shown = prompter.Shown();
+    return pass;
+}
+
+TEST(ExtractionProgress, ReportsComeInOrderThrottledAndEndAtTheTotals) {
+    const TempDir root;
+    // Every look at the clock is 10 ms: the pass looks once per piece of 8 KiB and per entry.
+    RecordingProgress progress(std::chrono::milliseconds(10));
+    const Pass pass = RunPass(root,
+                              {Stored("a", 100000), Stored("skipped", 5000), Stored("empty", 0),
+                               Stored("b", 250000), Stored("../climbs", 7000), Stored("folder/", 0),
+                               Stored("c", 1000)},
+                              {"a", "empty", "b", "../climbs", "c"}, progress);
+    EXPECT_TRUE(pass.shown.empty());
+    EXPECT_EQ(pass.summary.written, 4u);
+
+    const std::vector<RecordedReport>& reports = progress.Reports();
+    ASSERT_GE(reports.size(), 3u);
+    for (size_t i = 0; i < reports.size(); ++i) {
+        const PassProgressState& state = reports[i].state;
+        // Known before the first byte: the selected entries, less the one that climbs out.
+        EXPECT_EQ(state.entriesTotal, 4u);
+        EXPECT_EQ(state.bytesTotal, 351000u);
+        EXPECT_EQ(state.finished, i + 1 == reports.size());
+        if (i == 0)
+            continue;
+        const PassProgressState& before = reports[i - 1].state;
+        EXPECT_GE(state.entriesDone, before.entriesDone);
+        EXPECT_GE(state.bytesDone, before.bytesDone);
+        if (!state.finished) {
+            EXPECT_GE(reports[i].at - reports[i - 1].at, ProgressMeter::kReportInterval);
+        }
+    }
+    const PassProgressState& last = reports.back().state;
+    EXPECT_EQ(last.entriesDone, 4u);
+    EXPECT_EQ(last.bytesDone, 351000u);
+    EXPECT_EQ(reports.back().entry, "c");
+    // Not far from one report per interval of the pass's own time.
+    const auto span = reports.back().at - reports.front().at;
+    EXPECT_LE(reports.size(), size_t(span / ProgressMeter::kReportInterval) + 2);
+}
+
+struct CancelCase {
+    const char* name;
+    DiskState before;
+    std::deque<bool> answers;
+    DiskState after;
+};
+
+void PrintTo(const CancelCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class CancelInTheMiddle : public testing::TestWithParam<CancelCase> {};
+
+// The pass stops inside "big" when 100,000 of its bytes are out. What was written before stays;
+// "big" leaves nothing behind; "after" is never started; and nothing is reported.
+TEST_P(CancelInTheMiddle, LeavesExactlyTheFilesBeforeIt) {
+    const CancelCase& c = GetParam();
+    const TempDir root;
+    CreateDiskState(root.Path() / "out", c.before);
+    RecordingProgress progress(std::chrono::milliseconds(10), [](const PassProgressState& state) {
+        return state.bytesDone >= 1000 + 100000;
+    });
+    const Pass pass =
+        RunPass(root, {Stored("first", 1000), Stored("big", 300000), Stored("after", 10)},
+                {"first", "big", "after"}, progress, c.answers);
+    EXPECT_TRUE(pass.summary.cancelled);
+    EXPECT_EQ(pass.summary.written, 1u);
+    for (const std::string& line : pass.shown)
+        EXPECT_EQ(line.rfind("Question: ", 0), 0u) << line;
+    EXPECT_LT(progress.Reports().back().state.bytesDone, 1000u + 300000u);
+    EXPECT_FALSE(progress.Reports().back().state.finished);
+    EXPECT_EQ(ReadDiskState(root.Path() / "out"), c.after);
+}
+
+const CancelCase kCancelCases[] = {
+    {"NewFileIsRemoved", {}, {}, {"first=" + std::string(1000, 'x')}},
+    {"OldFileStaysAsItWas",
+     {"big=old big"},
+     {true},
+     {"big=old big", "first=" + std::string(1000, 'x')}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, CancelInTheMiddle, testing::ValuesIn(kCancelCases),
+                         [](const testing::TestParamInfo<CancelCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace

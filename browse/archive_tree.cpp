@@ -83,9 +83,11 @@ bool ArchiveTree::FindChildByText(TreeNodeId& node, std::string_view component) 
     return true;
 }
 
-void ArchiveTree::InsertEntryPath(std::string_view entryPath, const archive_entry_info& info) {
+TreeNodeId ArchiveTree::InsertEntryPath(std::string_view entryPath,
+                                        const archive_entry_info& info) {
     SplitEntryPath(entryPath, m_components);
     TreeNodeId node = kRoot;
+    TreeNodeId created = kNoTreeNode;
     for (size_t i = 0; i < m_components.size(); ++i) {
         const std::string_view component = m_components[i];
         const size_t slot = SlotOf(node, component);
@@ -99,12 +101,14 @@ void ArchiveTree::InsertEntryPath(std::string_view entryPath, const archive_entr
         if (lastNode) {
             m_nodes[node].compressedSize = info.compressed_size;
             m_nodes[node].uncompressedSize = info.uncompressed_size;
+            created = node;
         }
         // Half-full at most, so that probe runs stay short.
         if (2 * m_nodes.size() > m_index.size()) {
             RebuildIndex(2 * m_index.size());
         }
     }
+    return created;
 }
 
 TreeNodeId ArchiveTree::AppendNode(TreeNodeId parent, std::string_view text, bool lastNode) {

@@ -19,7 +19,8 @@ constexpr uint32_t kNameBufferSize = 65536;
 } // namespace
 
 ListingOutcome ListArchiveEntries(archive_handle* archive, ArchiveTree& tree,
-                                  ListingFailureReporter& reporter, PassProgress* progress) {
+                                  ListingFailureReporter& reporter, PassProgress* progress,
+                                  const NewFileNode& onNewFile) {
     archive_global_info global{};
     if (archive_get_global_info(archive, &global) != ARCHIVE_OK) {
         reporter.ReportListingFailure(kReadFailureMessage);
@@ -50,7 +51,10 @@ ListingOutcome ListArchiveEntries(archive_handle* archive, ArchiveTree& tree,
         DecodeEntryName(std::string_view(name.data(), storedLength), info.flags,
                         std::string_view(extra.data(), info.extra_length), decoded);
         if (!decoded.isFolder) {
-            tree.InsertEntryPath(decoded.path, info);
+            const TreeNodeId created = tree.InsertEntryPath(decoded.path, info);
+            if (onNewFile && created != kNoTreeNode) {
+                onNewFile(created, info);
+            }
         }
         const size_t used = std::max<size_t>(std::strlen(name.data()), info.name_length) + 1;
         std::memset(name.data(), 0, std::min<size_t>(used, name.size()));

@@ -2,10 +2,14 @@
 #ifndef ORVANE_BROWSE_LISTING_PASS_H
 #define ORVANE_BROWSE_LISTING_PASS_H
 
+#include "browse/archive_tree.h"
+
 #include <wx/string.h>
 
+#include <functional>
+
+struct archive_entry_info;
 struct archive_handle;
-class ArchiveTree;
 class PassProgress;
 
 // Told about the failure that ends a pass early; a pass reports at most one.
@@ -25,8 +29,12 @@ enum class ListingOutcome {
 // folder entry. On a read failure the entries before it stay in the tree and the reporter is
 // told before this returns. The tree is not ordered and the archive is left open. `progress`
 // (may be null) hears of the entries read, against the entry count.
+// `onNewFile`, when given, hears of every file node that an entry creates, with that entry's
+// info, for callers that show more of an entry than the tree keeps.
+using NewFileNode = std::function<void(TreeNodeId node, const archive_entry_info& info)>;
 ListingOutcome ListArchiveEntries(archive_handle* archive, ArchiveTree& tree,
                                   ListingFailureReporter& reporter,
-                                  PassProgress* progress = nullptr);
+                                  PassProgress* progress = nullptr,
+                                  const NewFileNode& onNewFile = {});
 
 #endif

@@ -3,6 +3,7 @@
 #ifndef ORVANE_EXTRACT_ENTRY_EXTRACTION_H
 #define ORVANE_EXTRACT_ENTRY_EXTRACTION_H
 
+#include "extract/entry_data.h"
 #include "extract/extraction_prompter.h"
 
 #include <wx/string.h>
@@ -13,20 +14,15 @@ struct archive_handle;
 class ProgressMeter;
 class TargetDirectory;
 
-enum class EntryOutcome {
-    written,   // the entry is on disk, complete and checked
-    kept,      // the user declined to overwrite the file at its place
-    failed,    // reported to the prompter; what the failure leaves on disk is described below
-    cancelled, // the user stopped the pass: nothing of this entry is left behind
-};
-
 struct EntryToWrite {
     std::string_view path; // the entry path (UTF-8), relative to the target directory
     wxString targetPath;   // the same place as messages name it
+    uint32_t method;       // for the failure's cause: the compression method
 };
 
-// A new file that fails stays on disk as written so far (empty when nothing was); an existing
-// file that the user agreed to overwrite is replaced only by a complete, checked entry.
+// Failures are reported to the prompter. A new file that fails stays on disk as written so far
+// (empty when nothing was); an existing file that the user agreed to overwrite is replaced only
+// by a complete, checked entry. A cancelled entry leaves nothing behind.
 EntryOutcome ExtractEntry(archive_handle* archive, TargetDirectory& target,
                           const EntryToWrite& entry, ExtractionPrompter& prompter,
                           ProgressMeter& progress);

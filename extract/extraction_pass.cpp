@@ -4,47 +4,14 @@
 #include "browse/entry_path.h"
 #include "browse/pass_progress.h"
 #include "extract/entry_extraction.h"
+#include "extract/entry_name_reader.h"
 #include "extract/target_path.h"
 
-#include <algorithm>
-#include <vector>
+#include <cerrno>
 
 namespace {
 
-// Holds any ZIP name (at most 65535 bytes) with its terminating NUL.
-constexpr uint32_t kNameBufferSize = 65536;
-
 const char* const kReadFailed = "Failed to read the Zip archive";
-
-// The current entry's info and decoded name, with buffers that serve the whole walk.
-class EntryNameReader {
-public:
-    EntryNameReader() : m_name(kNameBufferSize, '\0'), m_extra(kExtraFieldBufferSize) {}
-
-    int Read(archive_handle* archive) {
-        // Only the bytes the last entry's name took are cleared again: the buffer is all zeros
-        // before every entry without clearing 64 KiB each time.
-        std::fill_n(m_name.begin(), m_usedBytes, '\0');
-        info = archive_entry_info{};
-        const int result =
-            archive_get_entry_info(archive, &info, m_name.data(), kNameBufferSize, m_extra.data(),
-                                   kExtraFieldBufferSize, nullptr, 0);
-        m_usedBytes = std::min<size_t>(size_t(info.name_length) + 1, kNameBufferSize);
-        if (result == ARCHIVE_OK) {
-            DecodeEntryName(std::string_view(m_name.data(), m_usedBytes - 1), info.flags,
-                            std::string_view(m_extra.data(), info.extra_length), name);
-        }
-        return result;
-    }
-
-    archive_entry_info info{};
-    EntryName name;
-
-private:
-    std::vector<char> m_name;
-    std::vector<char> m_extra;
-    size_t m_usedBytes = 0;
-};
 
 } // namespace
 
@@ -76,7 +43,7 @@ ExtractionSummary ExtractionPass::Run(const char* archivePath, const ExtractionT
     TargetDirectory directory;
     if (directory.Open(target.path) == TargetDirectory::Opening::refused) {
         m_prompter.ShowError("Failed to create directory '" + target.shown + "'!",
-                             {FailureStage::createDirectory});
+                             {FailureStage::createDirectory, 0, errno, 0, target.shown});
     } else {
         archive_global_info global{};
         const int result = archive_get_global_info(archive, &global);
@@ -134,7 +101,8 @@ void ExtractionPass::ExtractEntries(archive_handle* archive, uint64_t entryCount
                 summary.cancelled = true;
                 return;
             }
-            const EntryToWrite target{path, TargetPathFor(shownDirectory, TextFromUtf8(path))};
+            const EntryToWrite target{path, TargetPathFor(shownDirectory, TextFromUtf8(path)),
+                                      DataMethodOf(entry.info)};
             switch (ExtractEntry(archive, directory, target, m_prompter, progress)) {
             case EntryOutcome::written:
                 ++summary.written;

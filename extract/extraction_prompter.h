@@ -4,6 +4,8 @@
 
 #include <wx/string.h>
 
+#include <cstdint>
+
 // Where a pass failed, for front ends that say more than the window's message does.
 enum class FailureStage {
     openArchive,     // the archive cannot be opened
@@ -20,7 +22,10 @@ enum class FailureStage {
 
 struct ExtractionFailure {
     FailureStage stage;
-    int code = 0; // the reader's result where the stage has one
+    int code = 0;        // the reader's result where the stage has one
+    int systemError = 0; // errno where the system refused (writing, creating)
+    uint32_t method = 0; // the entry's compression method (under WinZip AES, the inner one)
+    wxString subject{};  // the file or directory the failure is about, where there is one
 };
 
 class ExtractionPrompter {

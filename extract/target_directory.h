@@ -13,6 +13,8 @@
 #ifndef ORVANE_EXTRACT_TARGET_DIRECTORY_H
 #define ORVANE_EXTRACT_TARGET_DIRECTORY_H
 
+#include "extract/entry_data_sink.h"
+
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -36,15 +38,15 @@ class TargetDirectory;
 
 // One entry's file while it is written. Either a new file created at the entry's place, or a
 // temporary file beside an existing file or link, which replaces it only at Commit.
-class OutputFile {
+class OutputFile : public EntryDataSink {
 public:
     OutputFile();
-    ~OutputFile(); // as Fail when neither committed nor discarded
+    ~OutputFile() override; // as Fail when neither committed nor discarded
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
     // Writes all bytes, or returns false (disk full, write error).
-    bool Write(const void* data, size_t length);
+    bool Write(const void* data, size_t length) override;
     // The entry is good: a new file is closed; a replacement is flushed and renamed into place.
     // False when that fails; the old file is then untouched and the temporary file gone.
     bool Commit();

@@ -348,7 +348,10 @@ bool TargetDirectory::OpenOutput(std::string_view entryPath, bool replace, Outpu
         out.kind = OutputFile::State::Kind::created;
         return true;
     }
+    // Something stands at the place that the user was not asked about, or that no file may
+    // replace (a directory, a pipe): EEXIST tells why.
     if (!replace) {
+        errno = EEXIST;
         return false;
     }
     if (S_ISREG(status.st_mode)) {
@@ -361,6 +364,7 @@ bool TargetDirectory::OpenOutput(std::string_view entryPath, bool replace, Outpu
         const bool regular = fstat(probe, &status) == 0 && S_ISREG(status.st_mode);
         close(probe);
         if (!regular) {
+            errno = EEXIST;
             return false;
         }
         out.finalMode = status.st_mode & 07777;
@@ -372,6 +376,7 @@ bool TargetDirectory::OpenOutput(std::string_view entryPath, bool replace, Outpu
         // The link itself is replaced, never its target: the new file gets a new file's mode.
         out.finalMode = kNewFileMode & ~s.umask;
     } else {
+        errno = EEXIST;
         return false;
     }
     for (int attempt = 0; attempt < 100 && out.fd < 0; ++attempt) {

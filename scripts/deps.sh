@@ -2,7 +2,7 @@
 # Works as root and, through sudo, as a normal user; installs nothing when all are present.
 
 BUILD_PACKAGES="cmake g++ make pkg-config zlib1g-dev libbz2-dev libssl-dev libwxgtk3.2-dev
-libgtk-3-dev libgtest-dev libbenchmark-dev librsvg2-bin"
+libgtk-3-dev libcli11-dev libgtest-dev libbenchmark-dev librsvg2-bin"
 RUN_PACKAGES="xvfb xauth"
 TEST_PACKAGES="p7zip-full libarchive-tools zip unzip python3 imagemagick x11-apps
 binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix clang libclang-rt-14-dev"

@@ -2,6 +2,10 @@
 
 #include "archive/crypto/secret_memory.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -144,4 +148,20 @@ int get_archive_password(int key, const unsigned char*& bytes, int& length) {
 
 void release_archive_password() {
     g_heldPassword.release();
+}
+
+std::string archive_password_location() {
+#ifdef _WIN32
+    const std::wstring path = key_file_path();
+    if (path.empty())
+        return "";
+    const int length = WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()),
+                                           nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, path.data(), static_cast<int>(path.size()), utf8.data(), length,
+                        nullptr, nullptr);
+    return utf8;
+#else
+    return key_file_path();
+#endif
 }

@@ -5,6 +5,8 @@
 #ifndef ORVANE_ARCHIVE_CRYPTO_PASSWORD_PROVIDER_H
 #define ORVANE_ARCHIVE_CRYPTO_PASSWORD_PROVIDER_H
 
+#include <string>
+
 // For key 1: reads the key file, hands out its bytes and length (the provider owns the bytes,
 // valid until the next call for key 1 or release_archive_password) and returns 0. An empty file
 // is an empty password: a valid, non-null pointer with length 0. Returns -1, outputs untouched,
@@ -14,5 +16,9 @@ int get_archive_password(int key, const unsigned char*& bytes, int& length);
 
 // Wipes and releases the bytes handed out last.
 void release_archive_password();
+
+// Where the key file is looked for, as UTF-8, for messages that must name it; empty when no
+// location can be named.
+std::string archive_password_location();
 
 #endif

@@ -1,0 +1,101 @@
+// sequestor: the command-line companion of the window, for servers, scripts and bulk work. It
+// lists, extracts and checks quarantine archives with the window's own listing, selection,
+// extraction pass and safe writing. Exit status: 0 success, 1 a pass failed, 2 wrong usage,
+// 130 interrupted.
+#include "archive/crypto/secret_memory.h"
+#include "cli/extract_command.h"
+#include "cli/list_command.h"
+#include "cli/test_command.h"
+
+#include <CLI/CLI.hpp>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+
+namespace {
+
+constexpr int kUsageError = 2;
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // Before anything can read the archive password: a crash must not leave it in a core file.
+    disable_core_dumps();
+
+    CLI::App app("Lists, extracts and checks quarantine ZIP archives whose entries are encrypted "
+                 "with the archive password (traditional PKWARE or WinZip AES).",
+                 "sequestor");
+    app.set_version_flag("--version", std::string("sequestor ") + SEQUESTOR_VERSION);
+    app.require_subcommand(1);
+    std::string passwordFile;
+    bool quiet = false;
+    app.add_option("--password-file", passwordFile,
+                   "Read the archive password from FILE (its whole content) for this run")
+        ->type_name("FILE");
+    app.add_flag("-q,--quiet", quiet, "No progress line and no summary; failures are still shown");
+
+    std::string archive;
+    auto* list = app.add_subcommand("list", "Print the archive's tree as the window shows it");
+    list->fallthrough();
+    list->add_option("ARCHIVE", archive, "The ZIP archive")->required();
+    bool bytes = false;
+    bool json = false;
+    auto* bytesFlag = list->add_flag("--bytes", bytes, "Exact byte counts instead of 12K, 3M");
+    list->add_flag("--json", json, "One JSON document with every node, for scripts")
+        ->excludes(bytesFlag);
+
+    ExtractOptions extract;
+    auto* extractCommand = app.add_subcommand(
+        "extract", "Write the entries below the PATHs (all without PATH) to DIR");
+    extractCommand->fallthrough();
+    extractCommand->add_option("ARCHIVE", extract.archive, "The ZIP archive")->required();
+    extractCommand->add_option("PATH", extract.paths,
+                               "A folder or file as `list` prints it; none means everything");
+    extractCommand->add_option("-d,--directory", extract.directory, "The target directory")
+        ->required()
+        ->type_name("DIR");
+    std::string overwrite;
+    extractCommand
+        ->add_option("--overwrite", overwrite,
+                     "Existing files: ask (the default on a terminal), always, or never (the "
+                     "default otherwise)")
+        ->check(CLI::IsMember({"ask", "always", "never"}));
+    extractCommand->add_flag("--keep-going", extract.keepGoing,
+                             "Report every failed entry and go on; end with a summary");
+
+    auto* test = app.add_subcommand("test", "Decrypt and check every entry, writing nothing");
+    test->fallthrough();
+    test->add_option("ARCHIVE", archive, "The ZIP archive")->required();
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        const int status = app.exit(error);
+        return status == 0 ? 0 : kUsageError;
+    }
+
+    // The provider reads the key file named here, as it would read the configured one.
+    if (!passwordFile.empty())
+        setenv("SEQUESTOR_PASSWORD_FILE", passwordFile.c_str(), 1);
+
+    if (list->parsed())
+        return RunList(archive,
+                       json    ? ListFormat::json
+                       : bytes ? ListFormat::bytes
+                               : ListFormat::text,
+                       quiet);
+    if (test->parsed())
+        return RunTest(archive, quiet);
+
+    const bool terminal = isatty(STDIN_FILENO) == 1 && isatty(STDERR_FILENO) == 1;
+    const std::map<std::string, OverwritePolicy> policies = {{"ask", OverwritePolicy::ask},
+                                                             {"always", OverwritePolicy::always},
+                                                             {"never", OverwritePolicy::never}};
+    extract.overwrite = !overwrite.empty() ? policies.at(overwrite)
+                        : terminal         ? OverwritePolicy::ask
+                                           : OverwritePolicy::never;
+    extract.quiet = quiet;
+    return RunExtract(extract);
+}

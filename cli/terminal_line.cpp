@@ -1,0 +1,57 @@
+#include "cli/terminal_line.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace {
+
+size_t TerminalWidth() {
+    winsize size{};
+    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    return 80;
+}
+
+// The first `columns` characters of a UTF-8 line (continuation bytes take no column).
+std::string FirstColumns(const std::string& text, size_t columns) {
+    size_t used = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && used++ == columns)
+            return text.substr(0, i);
+    }
+    return text;
+}
+
+} // namespace
+
+TerminalLine::TerminalLine(bool quiet) : m_enabled(!quiet && isatty(STDERR_FILENO) == 1) {}
+
+TerminalLine::~TerminalLine() {
+    Clear();
+}
+
+void TerminalLine::Show(const std::string& text) {
+    if (!m_enabled)
+        return;
+    // One column short of the width, so the cursor never wraps onto a new row.
+    const std::string line = FirstColumns(text, TerminalWidth() - 1);
+    std::fprintf(stderr, "\r\033[K%s", line.c_str());
+    std::fflush(stderr);
+    m_shown = true;
+}
+
+void TerminalLine::Clear() {
+    if (!m_shown)
+        return;
+    std::fputs("\r\033[K", stderr);
+    std::fflush(stderr);
+    m_shown = false;
+}
+
+void TerminalLine::Print(const std::string& line) {
+    Clear();
+    std::fprintf(stderr, "%s\n", line.c_str());
+    std::fflush(stderr);
+}

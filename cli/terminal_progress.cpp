@@ -1,0 +1,79 @@
+#include "cli/terminal_progress.h"
+
+#include "browse/printable_text.h"
+
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+namespace {
+
+volatile std::sig_atomic_t g_interrupted = 0;
+
+// The first Ctrl+C asks the pass to stop at its next report; the second ends the program at once,
+// as it would without us.
+void OnInterrupt(int) {
+    g_interrupted = 1;
+    std::signal(SIGINT, SIG_DFL);
+}
+
+std::string Amount(double bytes) {
+    static const char* const units[] = {"B", "KB", "MB", "GB", "TB"};
+    size_t unit = 0;
+    while (bytes >= 1024 && unit + 1 < sizeof units / sizeof *units) {
+        bytes /= 1024;
+        ++unit;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, unit == 0 || bytes >= 10 ? "%.0f %s" : "%.1f %s", bytes,
+                  units[unit]);
+    return text;
+}
+
+} // namespace
+
+TerminalProgress::TerminalProgress(TerminalLine& line, Pass pass) : m_line(line), m_pass(pass) {
+    g_interrupted = 0;
+    std::signal(SIGINT, OnInterrupt);
+}
+
+TerminalProgress::~TerminalProgress() {
+    std::signal(SIGINT, SIG_DFL);
+    m_line.Clear();
+}
+
+bool TerminalProgress::Interrupted() {
+    return g_interrupted != 0;
+}
+
+bool TerminalProgress::Report(const PassProgressState& state) {
+    if (state.finished) {
+        m_line.Clear();
+        return true;
+    }
+    if (m_line.Enabled()) {
+        char counts[96];
+        if (m_pass == Pass::listing) {
+            std::snprintf(counts, sizeof counts, "reading entry %llu of %llu",
+                          static_cast<unsigned long long>(state.entriesDone),
+                          static_cast<unsigned long long>(state.entriesTotal));
+            m_line.Show(counts);
+        } else {
+            const double seconds = std::chrono::duration<double>(state.elapsed).count();
+            const int percent =
+                state.bytesTotal == 0
+                    ? 0
+                    : static_cast<int>(100.0 * static_cast<double>(state.bytesDone) /
+                                       static_cast<double>(state.bytesTotal));
+            std::snprintf(
+                counts, sizeof counts, "%3d%%  %s of %s  %llu/%llu files  %s/s  ", percent,
+                Amount(static_cast<double>(state.bytesDone)).c_str(),
+                Amount(static_cast<double>(state.bytesTotal)).c_str(),
+                static_cast<unsigned long long>(state.entriesDone),
+                static_cast<unsigned long long>(state.entriesTotal),
+                Amount(seconds > 0 ? static_cast<double>(state.bytesDone) / seconds : 0).c_str());
+            m_line.Show(counts + PrintableText(state.currentEntry));
+        }
+    }
+    return g_interrupted == 0;
+}

@@ -1,0 +1,28 @@
+// Progress of a pass on the terminal's status line: percent, bytes and entries done, the rate
+// and the current entry, at most ten times a second. It also stops the pass when the user
+// presses Ctrl+C, so the entry being written leaves nothing behind.
+#ifndef ORVANE_CLI_TERMINAL_PROGRESS_H
+#define ORVANE_CLI_TERMINAL_PROGRESS_H
+
+#include "browse/pass_progress.h"
+#include "cli/terminal_line.h"
+
+class TerminalProgress : public PassProgress {
+public:
+    enum class Pass { listing, extraction, check };
+
+    TerminalProgress(TerminalLine& line, Pass pass);
+    ~TerminalProgress() override;
+    TerminalProgress(const TerminalProgress&) = delete;
+    TerminalProgress& operator=(const TerminalProgress&) = delete;
+
+    bool Report(const PassProgressState& state) override;
+    // Ctrl+C was pressed during the pass.
+    static bool Interrupted();
+
+private:
+    TerminalLine& m_line;
+    Pass m_pass;
+};
+
+#endif

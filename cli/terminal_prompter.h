@@ -1,0 +1,27 @@
+// The extraction's questions and failures on the terminal. The overwrite question is the
+// window's, asked on the terminal, or answered by a policy given on the command line; failures
+// are one line each on standard error, naming the cause.
+#ifndef ORVANE_CLI_TERMINAL_PROMPTER_H
+#define ORVANE_CLI_TERMINAL_PROMPTER_H
+
+#include "cli/terminal_line.h"
+#include "extract/extraction_prompter.h"
+
+enum class OverwritePolicy { ask, always, never };
+
+class TerminalPrompter : public ExtractionPrompter {
+public:
+    TerminalPrompter(TerminalLine& line, OverwritePolicy policy) : m_line(line), m_policy(policy) {}
+
+    bool AskOverwrite(const wxString& message) override;
+    void ShowError(const wxString& message, const ExtractionFailure& failure) override;
+
+    int Errors() const { return m_errors; }
+
+private:
+    TerminalLine& m_line;
+    OverwritePolicy m_policy;
+    int m_errors = 0;
+};
+
+#endif

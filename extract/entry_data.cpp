@@ -1,0 +1,72 @@
+#include "extract/entry_data.h"
+
+#include "archive/archive.h"
+#include "archive/crypto/password_provider.h"
+#include "browse/pass_progress.h"
+
+#include <cerrno>
+
+namespace {
+
+constexpr size_t kCopyBufferSize = 8192;
+
+// Wipes the provider's copy of the password however the entry ends.
+class PasswordLease {
+public:
+    PasswordLease() : m_held(get_archive_password(1, m_bytes, m_length) >= 0) {}
+    ~PasswordLease() {
+        if (m_held)
+            release_archive_password();
+    }
+    PasswordLease(const PasswordLease&) = delete;
+    PasswordLease& operator=(const PasswordLease&) = delete;
+
+    bool IsHeld() const { return m_held; }
+    const unsigned char* Bytes() const { return m_bytes; }
+    int Length() const { return m_length; }
+
+private:
+    const unsigned char* m_bytes = nullptr;
+    int m_length = 0;
+    bool m_held;
+};
+
+EntryDataResult Failed(FailureStage stage, int code = 0) {
+    return {EntryOutcome::failed, {stage, code}};
+}
+
+} // namespace
+
+EntryDataResult ReadEntryData(archive_handle* archive, EntryDataSink& sink,
+                              ProgressMeter& progress) {
+    const PasswordLease password;
+    if (!password.IsHeld())
+        return Failed(FailureStage::password);
+    const int opened = archive_open_entry(archive, password.Bytes(), password.Length());
+    if (opened != ARCHIVE_OK)
+        return Failed(FailureStage::openEntry, opened);
+    unsigned char buffer[kCopyBufferSize];
+    for (;;) {
+        const int count = archive_read_entry(archive, buffer, sizeof buffer);
+        if (count == 0) {
+            const int checked = archive_close_entry(archive);
+            if (checked < 0)
+                return Failed(FailureStage::checkEntry, checked);
+            return {EntryOutcome::written, {}};
+        }
+        if (count < 0) {
+            archive_close_entry(archive);
+            return Failed(FailureStage::readEntry, count);
+        }
+        if (!sink.Write(buffer, static_cast<size_t>(count))) {
+            EntryDataResult result = Failed(FailureStage::writeFile);
+            result.failure.systemError = errno;
+            archive_close_entry(archive);
+            return result;
+        }
+        if (!progress.AddBytes(static_cast<uint64_t>(count))) {
+            archive_close_entry(archive);
+            return {EntryOutcome::cancelled, {}};
+        }
+    }
+}

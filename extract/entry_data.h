@@ -1,0 +1,30 @@
+// Reading the archive's current entry to its end: the archive password from the provider, the
+// entry opened, decrypted and decompressed piece by piece into a sink, and its integrity checked
+// at the end. Shared by the extraction, which writes the pieces, and the check of an archive,
+// which only reads them.
+#ifndef ORVANE_EXTRACT_ENTRY_DATA_H
+#define ORVANE_EXTRACT_ENTRY_DATA_H
+
+#include "extract/entry_data_sink.h"
+#include "extract/extraction_prompter.h"
+
+struct archive_handle;
+class ProgressMeter;
+
+enum class EntryOutcome {
+    written,   // every byte went to the sink and the entry passed its check
+    kept,      // the user declined to overwrite the file at its place
+    failed,    // what the failure leaves behind is the caller's to say
+    cancelled, // the user stopped the pass
+};
+
+struct EntryDataResult {
+    EntryOutcome outcome;
+    ExtractionFailure failure;
+};
+
+// The password is asked for anew for this entry and wiped again when it is done.
+EntryDataResult ReadEntryData(archive_handle* archive, EntryDataSink& sink,
+                              ProgressMeter& progress);
+
+#endif

@@ -1,0 +1,34 @@
+#include "extract/entry_name_reader.h"
+
+#include <algorithm>
+
+namespace {
+
+// Holds any ZIP name (at most 65535 bytes) with its terminating NUL.
+constexpr uint32_t kNameBufferSize = 65536;
+constexpr uint32_t kWinZipAesMethod = 99;
+
+} // namespace
+
+EntryNameReader::EntryNameReader()
+    : m_name(kNameBufferSize, '\0'), m_extra(kExtraFieldBufferSize) {}
+
+int EntryNameReader::Read(archive_handle* archive) {
+    // Only the bytes the last entry's name took are cleared again: the buffer is all zeros
+    // before every entry without clearing 64 KiB each time.
+    std::fill_n(m_name.begin(), m_usedBytes, '\0');
+    info = archive_entry_info{};
+    const int result = archive_get_entry_info(archive, &info, m_name.data(), kNameBufferSize,
+                                              m_extra.data(), kExtraFieldBufferSize, nullptr, 0);
+    m_usedBytes = std::min<size_t>(size_t(info.name_length) + 1, kNameBufferSize);
+    if (result == ARCHIVE_OK) {
+        DecodeEntryName(std::string_view(m_name.data(), m_usedBytes - 1), info.flags,
+                        std::string_view(m_extra.data(), info.extra_length), name);
+    }
+    return result;
+}
+
+uint32_t DataMethodOf(const archive_entry_info& info) {
+    return info.compression_method == kWinZipAesMethod ? info.aes_actual_method
+                                                       : info.compression_method;
+}

@@ -94,11 +94,10 @@ int start_traditional(archive_handle& archive, EntryReader& reader, const unsign
     return ARCHIVE_OK;
 }
 
-// Fetches the next block of entry data, decrypted in place, as the unconsumed input.
-bool refill(archive_handle& archive, EntryReader& reader) {
-    const size_t length = static_cast<size_t>(
-        std::min<uint64_t>(ENTRY_READ_BUFFER_SIZE, reader.remaining_compressed));
-    unsigned char* block = reader.read_buffer.get();
+// Fetches the next `length` bytes of entry data into `block` and decrypts them there (for AES,
+// authenticating them first).
+bool fetch_and_decrypt(archive_handle& archive, EntryReader& reader, unsigned char* block,
+                       size_t length) {
     if (!fetch_exactly(reader, block, length)) {
         return false;
     }
@@ -109,6 +108,17 @@ bool refill(archive_handle& archive, EntryReader& reader) {
     }
     reader.position += length;
     reader.remaining_compressed -= length;
+    return true;
+}
+
+// Fetches the next block of entry data, decrypted in place, as the unconsumed input.
+bool refill(archive_handle& archive, EntryReader& reader) {
+    const size_t length = static_cast<size_t>(
+        std::min<uint64_t>(ENTRY_READ_BUFFER_SIZE, reader.remaining_compressed));
+    unsigned char* block = reader.read_buffer.get();
+    if (!fetch_and_decrypt(archive, reader, block, length)) {
+        return false;
+    }
     reader.input = block;
     reader.input_length = static_cast<uint32_t>(length);
     return true;
@@ -222,6 +232,20 @@ int copy_into(archive_handle& archive, EntryReader& reader, unsigned char* windo
               uint32_t window_length) {
     uint32_t count = 0;
     while (count < window_length) {
+        // Whole blocks that the window has room for are fetched straight into it, in one read:
+        // the same blocks as one at a time through the read buffer, one copy fewer.
+        const uint64_t blocks =
+            std::min<uint64_t>(window_length - count, reader.remaining_compressed) /
+            ENTRY_READ_BUFFER_SIZE;
+        if (reader.input_length == 0 && blocks > 0) {
+            const auto length = static_cast<uint32_t>(blocks * ENTRY_READ_BUFFER_SIZE);
+            if (!fetch_and_decrypt(archive, reader, window + count, length)) {
+                return ARCHIVE_ERRNO;
+            }
+            count_delivered(reader, window + count, length);
+            count += length;
+            continue;
+        }
         if (reader.input_length == 0 && reader.remaining_compressed > 0 &&
             !refill(archive, reader)) {
             return ARCHIVE_ERRNO;
@@ -293,11 +317,11 @@ int archive_open_entry(archive_handle* archive, const void* password, int passwo
     if (reader == nullptr) {
         return ARCHIVE_INTERNAL_ERROR;
     }
+    const archive_entry_info& entry = archive->entry_info;
     reader->read_buffer.reset(new (std::nothrow) unsigned char[ENTRY_READ_BUFFER_SIZE]);
     if (reader->read_buffer == nullptr) {
         return abandon_open(*archive, reader, ARCHIVE_INTERNAL_ERROR);
     }
-    const archive_entry_info& entry = archive->entry_info;
     reader->expected_crc = entry.crc32;
     reader->running_crc = 0;
     reader->method = entry.compression_method;

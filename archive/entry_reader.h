@@ -11,6 +11,8 @@
 #include <memory>
 #include <zlib.h>
 
+// Entry data is fetched in blocks of this size from the start of the data: what a partly read
+// entry has fetched (and so what its authentication code covers) depends on it.
 constexpr size_t ENTRY_READ_BUFFER_SIZE = 16384;
 
 // How fetched bytes become delivered bytes.

@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr size_t kCopyBufferSize = 8192;
-
 // Wipes the provider's copy of the password however the entry ends.
 class PasswordLease {
 public:
@@ -37,7 +35,7 @@ EntryDataResult Failed(FailureStage stage, int code = 0) {
 
 } // namespace
 
-EntryDataResult ReadEntryData(archive_handle* archive, EntryDataSink& sink,
+EntryDataResult ReadEntryData(archive_handle* archive, EntryDataSink& sink, EntryDataBuffer& buffer,
                               ProgressMeter& progress) {
     const PasswordLease password;
     if (!password.IsHeld())
@@ -45,9 +43,8 @@ EntryDataResult ReadEntryData(archive_handle* archive, EntryDataSink& sink,
     const int opened = archive_open_entry(archive, password.Bytes(), password.Length());
     if (opened != ARCHIVE_OK)
         return Failed(FailureStage::openEntry, opened);
-    unsigned char buffer[kCopyBufferSize];
     for (;;) {
-        const int count = archive_read_entry(archive, buffer, sizeof buffer);
+        const int count = archive_read_entry(archive, buffer.Bytes(), EntryDataBuffer::kSize);
         if (count == 0) {
             const int checked = archive_close_entry(archive);
             if (checked < 0)
@@ -58,7 +55,7 @@ EntryDataResult ReadEntryData(archive_handle* archive, EntryDataSink& sink,
             archive_close_entry(archive);
             return Failed(FailureStage::readEntry, count);
         }
-        if (!sink.Write(buffer, static_cast<size_t>(count))) {
+        if (!sink.Write(buffer.Bytes(), static_cast<size_t>(count))) {
             EntryDataResult result = Failed(FailureStage::writeFile);
             result.failure.systemError = errno;
             archive_close_entry(archive);

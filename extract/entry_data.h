@@ -8,6 +8,9 @@
 #include "extract/entry_data_sink.h"
 #include "extract/extraction_prompter.h"
 
+#include <cstddef>
+#include <memory>
+
 struct archive_handle;
 class ProgressMeter;
 
@@ -23,8 +26,20 @@ struct EntryDataResult {
     ExtractionFailure failure;
 };
 
+// The pieces between the reader and the sink: large, so a large entry costs few calls; one
+// buffer serves a whole pass.
+class EntryDataBuffer {
+public:
+    static constexpr size_t kSize = 256 * 1024;
+    EntryDataBuffer() : m_bytes(new unsigned char[kSize]) {}
+    unsigned char* Bytes() { return m_bytes.get(); }
+
+private:
+    std::unique_ptr<unsigned char[]> m_bytes;
+};
+
 // The password is asked for anew for this entry and wiped again when it is done.
-EntryDataResult ReadEntryData(archive_handle* archive, EntryDataSink& sink,
+EntryDataResult ReadEntryData(archive_handle* archive, EntryDataSink& sink, EntryDataBuffer& buffer,
                               ProgressMeter& progress);
 
 #endif

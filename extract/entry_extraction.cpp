@@ -7,7 +7,7 @@
 
 EntryOutcome ExtractEntry(archive_handle* archive, TargetDirectory& target,
                           const EntryToWrite& entry, ExtractionPrompter& prompter,
-                          ProgressMeter& progress) {
+                          EntryDataBuffer& buffer, ProgressMeter& progress) {
     const PlaceKind place = target.Inspect(entry.path);
     // A link counts as an existing file: answering Yes replaces the link, never its target.
     const bool occupied = place == PlaceKind::file || place == PlaceKind::link;
@@ -30,7 +30,7 @@ EntryOutcome ExtractEntry(archive_handle* archive, TargetDirectory& target,
                            {FailureStage::openFile, 0, error, entry.method, entry.targetPath});
         return EntryOutcome::failed;
     }
-    EntryDataResult result = ReadEntryData(archive, output, progress);
+    EntryDataResult result = ReadEntryData(archive, output, buffer, progress);
     if (result.outcome == EntryOutcome::cancelled) {
         output.Discard();
         return EntryOutcome::cancelled;

@@ -25,6 +25,6 @@ struct EntryToWrite {
 // by a complete, checked entry. A cancelled entry leaves nothing behind.
 EntryOutcome ExtractEntry(archive_handle* archive, TargetDirectory& target,
                           const EntryToWrite& entry, ExtractionPrompter& prompter,
-                          ProgressMeter& progress);
+                          EntryDataBuffer& buffer, ProgressMeter& progress);
 
 #endif

@@ -89,6 +89,7 @@ void ExtractionPass::ExtractEntries(archive_handle* archive, uint64_t entryCount
         progress.SetTotals(totals.entries, totals.bytes);
     }
     EntryNameReader entry;
+    EntryDataBuffer buffer;
     for (uint64_t i = 0; i < entryCount; ++i) {
         const int result = entry.Read(archive);
         if (result != ARCHIVE_OK) {
@@ -103,7 +104,7 @@ void ExtractionPass::ExtractEntries(archive_handle* archive, uint64_t entryCount
             }
             const EntryToWrite target{path, TargetPathFor(shownDirectory, TextFromUtf8(path)),
                                       DataMethodOf(entry.info)};
-            switch (ExtractEntry(archive, directory, target, m_prompter, progress)) {
+            switch (ExtractEntry(archive, directory, target, m_prompter, buffer, progress)) {
             case EntryOutcome::written:
                 ++summary.written;
                 break;

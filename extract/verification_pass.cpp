@@ -36,6 +36,7 @@ void VerifyEntries(archive_handle* archive, uint64_t entryCount, VerificationRep
                    ProgressMeter& progress, VerificationSummary& summary) {
     EntryNameReader entry;
     Discard nowhere;
+    EntryDataBuffer buffer;
     for (uint64_t i = 0; i < entryCount; ++i) {
         const int result = entry.Read(archive);
         if (result != ARCHIVE_OK) {
@@ -48,7 +49,7 @@ void VerifyEntries(archive_handle* archive, uint64_t entryCount, VerificationRep
                 summary.cancelled = true;
                 return;
             }
-            EntryDataResult read = ReadEntryData(archive, nowhere, progress);
+            EntryDataResult read = ReadEntryData(archive, nowhere, buffer, progress);
             if (read.outcome == EntryOutcome::cancelled) {
                 summary.cancelled = true;
                 return;

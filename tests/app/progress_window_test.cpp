@@ -7,6 +7,7 @@
 #include "app/tarnwick_window.h"
 #include "browse/file_tree_ctrl.h"
 #include "browse/treelist/tree_list_main_window.h"
+#include "extract/entry_data.h"
 #include "fixtures/sample_data.h"
 #include "fixtures/zip_writer.h"
 #include "reader_faults.h"
@@ -122,10 +123,11 @@ TEST_F(ProgressWindowTest, ShortPassShowsNoDialog) {
     EXPECT_EQ(ReadDiskState(m_root / "out"), DiskState({"a=a", "b=b"}));
 }
 
-// "big" is read in 8 KiB pieces of 20 ms each, about 4 s in all, over an old file of the same
+// "big" is read in 64 pieces of 20 ms each, over a second in all, over an old file of the same
 // name. Cancel is clicked a moment after the dialog appears, in the middle of "big".
 TEST_F(ProgressWindowTest, CancelStopsALongPassLeavingTheOldFile) {
-    WriteArchive({Stored("first", "first"), Stored("big", std::string(1600000, 'b')),
+    WriteArchive({Stored("first", "first"),
+                  Stored("big", std::string(64 * EntryDataBuffer::kSize, 'b')),
                   Stored("after", "after")});
     Open();
     SelectAll();

@@ -27,6 +27,8 @@ struct PartialCase {
     Encryption encryption;
     uint16_t method;
     int close_result;
+    uint32_t read = 1000; // bytes read before the close
+    size_t size = 60000;
 };
 
 void PrintTo(const PartialCase& c, std::ostream* out) {
@@ -40,12 +42,13 @@ class PartlyRead : public ::testing::TestWithParam<PartialCase> {};
 // keeps the deflated data larger than one 16384-byte fetch.
 TEST_P(PartlyRead, ClosesAsTheCheckThatCoversItSays) {
     ArchivePlan plan;
-    plan.entries = {locked(GetParam().encryption, GetParam().method, noise(60000, 1))};
+    plan.entries = {locked(GetParam().encryption, GetParam().method, noise(GetParam().size, 1))};
     MemoryArchive archive(build_zip(plan));
     ASSERT_EQ(archive.open_entry(binary_password(), GetParam().encryption != Encryption::none),
               ARCHIVE_OK);
-    std::vector<uint8_t> some(1000);
-    ASSERT_EQ(archive_read_entry(archive.handle(), some.data(), 1000), 1000);
+    const uint32_t read = GetParam().read;
+    std::vector<uint8_t> some(read);
+    ASSERT_EQ(archive_read_entry(archive.handle(), some.data(), read), static_cast<int>(read));
     EXPECT_EQ(archive_close_entry(archive.handle()), GetParam().close_result);
 }
 
@@ -56,7 +59,17 @@ INSTANTIATE_TEST_SUITE_P(
                       PartialCase{"traditional", Encryption::traditional, kDeflated, ARCHIVE_OK},
                       PartialCase{"aes_stored", Encryption::winzip_aes, kStored, ARCHIVE_CRC_ERROR},
                       PartialCase{"aes_deflated", Encryption::winzip_aes, kDeflated,
-                                  ARCHIVE_CRC_ERROR}),
+                                  ARCHIVE_CRC_ERROR},
+                      // Large reads take whole blocks at once, and must still leave the data
+                      // after them unfetched.
+                      PartialCase{"aes_stored_whole_blocks", Encryption::winzip_aes, kStored,
+                                  ARCHIVE_CRC_ERROR, 32768},
+                      PartialCase{"aes_stored_blocks_and_a_part", Encryption::winzip_aes, kStored,
+                                  ARCHIVE_CRC_ERROR, 40000},
+                      // Here the block that the last byte read comes from is the last one: all
+                      // the data was fetched, and the code matches.
+                      PartialCase{"aes_stored_last_block_fetched", Encryption::winzip_aes, kStored,
+                                  ARCHIVE_OK, 17000, 20000}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct LocalVariant {

@@ -1,6 +1,7 @@
 // The extraction pass through the real reader on small archives, one row per situation: what the
 // user is asked and told, in order, and what is on disk afterwards, inside the target directory
 // and beside it. The toolkit's log must stay silent throughout: every failure shows one box.
+#include "extract/entry_data.h"
 #include "extract/extraction_pass.h"
 #include "extract/selection_collection.h"
 #include "extract/selection_set.h"
@@ -72,8 +73,9 @@ constexpr long kFirstAesDataByte = 18;
 // Traditional: flipping the last ciphertext byte changes only the last plaintext byte.
 constexpr long kLastByte = -1;
 
-// Bigger than several of the pass's pieces, stored, so the bytes on disk are predictable.
+// Stored, so the bytes on disk are predictable; kHuge spans several of the pass's pieces.
 const std::string kLarge(40000, 'L');
+const std::string kHuge(3 * EntryDataBuffer::kSize + 1000, 'H');
 
 struct PassCase {
     const char* name;
@@ -284,15 +286,15 @@ std::vector<PassCase> FailedEntryCases() {
     }
     {
         PassCase c = Row("ReadErrorInTheMiddleOfANewEntryKeepsWhatWasWritten",
-                         {Entry("a", kLarge, Encryption::traditional, zipfix::kStored)},
+                         {Entry("a", kHuge, Encryption::traditional, zipfix::kStored)},
                          {{"a", false}}, {}, {}, {"Error: Failed to extract file '{D}/a"},
-                         {"out/", "out/a=" + kLarge.substr(0, 8192)});
+                         {"out/", "out/a=" + kHuge.substr(0, EntryDataBuffer::kSize)});
         c.fault = {ReaderCall::readEntry, 2, ARCHIVE_ERRNO};
         cases.push_back(c);
     }
     {
         PassCase c = Row("ReadErrorInTheMiddleOfAnOverwriteKeepsTheOldFile",
-                         {Entry("a", kLarge, Encryption::traditional, zipfix::kStored)},
+                         {Entry("a", kHuge, Encryption::traditional, zipfix::kStored)},
                          {{"a", false}}, {"out/a=old a"}, {true},
                          {"Question: File '{D}/a' already exists. Overwrite?",
                           "Error: Failed to extract file '{D}/a"},

@@ -56,12 +56,12 @@ Pass RunPass(const TempDir& root, const std::vector<zipfix::EntryPlan>& entries,
 
 TEST(ExtractionProgress, ReportsComeInOrderThrottledAndEndAtTheTotals) {
     const TempDir root;
-    // Every look at the clock is 10 ms: the pass looks once per piece of 8 KiB and per entry.
-    RecordingProgress progress(std::chrono::milliseconds(10));
+    // Every look at the clock is 25 ms: the pass looks once per piece and per entry.
+    RecordingProgress progress(std::chrono::milliseconds(25));
     const Pass pass = RunPass(root,
-                              {Stored("a", 100000), Stored("skipped", 5000), Stored("empty", 0),
-                               Stored("b", 250000), Stored("../climbs", 7000), Stored("folder/", 0),
-                               Stored("c", 1000)},
+                              {Stored("a", 3000000), Stored("skipped", 5000), Stored("empty", 0),
+                               Stored("b", 6000000), Stored("../climbs", 7000),
+                               Stored("folder/", 0), Stored("c", 1000)},
                               {"a", "empty", "b", "../climbs", "c"}, progress);
     EXPECT_TRUE(pass.shown.empty());
     EXPECT_EQ(pass.summary.written, 4u);
@@ -72,7 +72,7 @@ TEST(ExtractionProgress, ReportsComeInOrderThrottledAndEndAtTheTotals) {
         const PassProgressState& state = reports[i].state;
         // Known before the first byte: the selected entries, less the one that climbs out.
         EXPECT_EQ(state.entriesTotal, 4u);
-        EXPECT_EQ(state.bytesTotal, 351000u);
+        EXPECT_EQ(state.bytesTotal, 9001000u);
         EXPECT_EQ(state.finished, i + 1 == reports.size());
         if (i == 0)
             continue;
@@ -85,7 +85,7 @@ TEST(ExtractionProgress, ReportsComeInOrderThrottledAndEndAtTheTotals) {
     }
     const PassProgressState& last = reports.back().state;
     EXPECT_EQ(last.entriesDone, 4u);
-    EXPECT_EQ(last.bytesDone, 351000u);
+    EXPECT_EQ(last.bytesDone, 9001000u);
     EXPECT_EQ(reports.back().entry, "c");
     // Not far from one report per interval of the pass's own time.
     const auto span = reports.back().at - reports.front().at;
@@ -105,23 +105,23 @@ void PrintTo(const CancelCase& c, std::ostream* out) {
 
 class CancelInTheMiddle : public testing::TestWithParam<CancelCase> {};
 
-// The pass stops inside "big" when 100,000 of its bytes are out. What was written before stays;
+// The pass stops inside "big" when 1,000,000 of its bytes are out. What was written before stays;
 // "big" leaves nothing behind; "after" is never started; and nothing is reported.
 TEST_P(CancelInTheMiddle, LeavesExactlyTheFilesBeforeIt) {
     const CancelCase& c = GetParam();
     const TempDir root;
     CreateDiskState(root.Path() / "out", c.before);
     RecordingProgress progress(std::chrono::milliseconds(10), [](const PassProgressState& state) {
-        return state.bytesDone >= 1000 + 100000;
+        return state.bytesDone >= 1000 + 1000000;
     });
     const Pass pass =
-        RunPass(root, {Stored("first", 1000), Stored("big", 300000), Stored("after", 10)},
+        RunPass(root, {Stored("first", 1000), Stored("big", 3000000), Stored("after", 10)},
                 {"first", "big", "after"}, progress, c.answers);
     EXPECT_TRUE(pass.summary.cancelled);
     EXPECT_EQ(pass.summary.written, 1u);
     for (const std::string& line : pass.shown)
         EXPECT_EQ(line.rfind("Question: ", 0), 0u) << line;
-    EXPECT_LT(progress.Reports().back().state.bytesDone, 1000u + 300000u);
+    EXPECT_LT(progress.Reports().back().state.bytesDone, 1000u + 3000000u);
     EXPECT_FALSE(progress.Reports().back().state.finished);
     EXPECT_EQ(ReadDiskState(root.Path() / "out"), c.after);
 }

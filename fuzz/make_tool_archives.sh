@@ -42,6 +42,7 @@ if have 7z; then
     seven -mm=BZip2 "$out/7z_bzip2.zip"
     seven -mm=LZMA "$out/7z_lzma.zip"
     seven "-p$key" -mem=ZipCrypto -mm=Deflate "$out/7z_zipcrypto_deflate.zip"
+    seven "-p$key" -mem=ZipCrypto -mm=BZip2 "$out/7z_zipcrypto_bzip2.zip"
     seven "-p$key" -mem=AES128 -mm=Copy "$out/7z_aes128_copy.zip"
     seven "-p$key" -mem=AES192 -mm=Deflate "$out/7z_aes192_deflate.zip"
     seven "-p$key" -mem=AES256 -mm=Deflate "$out/7z_aes256_deflate.zip"

@@ -1,6 +1,7 @@
 // Writes the fuzzer's seed corpus into a directory, one input file each (setup bytes, then the
 // archive): the fixture writer's sound samples and one-defect archives, some samples again under
-// a hostile I/O table, a ZIP64 archive whose offsets pass 4 GiB, and the archives of the
+// a hostile I/O table, a ZIP64 archive whose offsets pass 4 GiB, archives whose entries overlap,
+// and the archives of the
 // independent writers found in a second directory. Generated at build time rather than
 // committed, so the seeds follow the fixture writer and the installed tools.
 #include "fixtures/sample_data.h"
@@ -92,6 +93,37 @@ void write_far_zip64(SeedWriter& seeds) {
     seeds.write("zip64_beyond_4_gib", setup, build_zip(plan));
 }
 
+// Entries whose data overlap, each archive ending in a sound entry: central records sharing one
+// local header, and a stored entry whose sizes reach over the next entry's local record.
+void write_overlapping_entries(SeedWriter& seeds) {
+    const FuzzSetup plain;
+    ArchivePlan shared;
+    for (size_t i = 0; i < 4; ++i) {
+        // Names of one length, so the local header check passes and only the overlap refuses.
+        shared.entries.push_back(
+            plain_entry("f10" + std::to_string(i), sample_content(2000, 1), kBzip2));
+        if (i > 0) {
+            shared.entries.back().local_header_of = 0;
+        }
+    }
+    shared.entries.push_back(plain_entry("after", sample_content(500, 2)));
+    seeds.write("overlap_shared_local_header", plain, build_zip(shared));
+
+    ArchivePlan nested;
+    nested.entries = {plain_entry("a", sample_content(100, 3), kStored),
+                      plain_entry("b", sample_content(100, 4), kStored),
+                      plain_entry("z", sample_content(200, 5), kStored)};
+    // Entry a's data, 100 bytes, then b's 31-byte local header and its data.
+    constexpr uint32_t reach = 100 + 31 + 100;
+    nested.entries[0].edit_local = [](LocalRecord& r) {
+        r.header.compressed_size = r.header.uncompressed_size = reach;
+    };
+    nested.entries[0].edit_central = [](CentralHeader& h) {
+        h.compressed_size = h.uncompressed_size = reach;
+    };
+    seeds.write("overlap_nested_range", plain, build_zip(nested));
+}
+
 Bytes read_file(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
@@ -114,6 +146,7 @@ int main(int argc, char** argv) {
         seeds.write(defect.name, plain, defect.archive);
     }
     write_far_zip64(seeds);
+    write_overlapping_entries(seeds);
     if (argc == 3 && std::filesystem::is_directory(argv[2])) {
         FuzzSetup tool;
         tool.last_key = FuzzKey::printable;

@@ -4,11 +4,16 @@
 #include "archive/io_adapters.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <sys/types.h>
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -33,17 +38,27 @@ FileOffset tell_file(FILE* file) {
 #endif
 
 constexpr size_t WINDOW_SIZE = 64 * 1024;
+constexpr size_t WINDOW_COUNT = 2;
 
 // glibc's fseeko moves the kernel's file offset on every call, even inside its buffer, and the
 // reader seeks before every structure it reads: two system calls per listed entry. So the stream
-// keeps its own window of the file and a position of its own, and reaches stdio only when a read
-// falls outside the window. The file is only read, so the window cannot go stale.
+// keeps windows of the file and a position of its own, and reaches the file only when a read
+// falls outside them. Two windows, because an extraction alternates between the central
+// directory and the entries' local records: each keeps its own. The file is only read, so a
+// window cannot go stale.
+struct Window {
+    uint64_t start = 0;
+    size_t length = 0;
+    uint64_t last_use = 0;
+    unsigned char bytes[WINDOW_SIZE];
+};
+
 struct StdioStream {
     FILE* file;
     uint64_t position;
-    uint64_t window_start;
-    size_t window_length;
-    unsigned char window[WINDOW_SIZE];
+    uint64_t uses;
+    bool read_failed;
+    Window windows[WINDOW_COUNT];
 };
 
 StdioStream& stream_of(void* stream) {
@@ -71,21 +86,64 @@ void* stdio_open(void*, const char* path, int mode) {
         delete stream;
         return nullptr;
     }
-    // The window is the buffer; a second one inside stdio would only add a copy.
+    // The windows are the buffer; another one inside stdio would only add a copy.
     std::setvbuf(stream->file, nullptr, _IONBF, 0);
     stream->position = 0;
-    stream->window_start = 0;
-    stream->window_length = 0;
+    stream->uses = 0;
+    stream->read_failed = false;
     return stream;
 }
 
-// Reads at the stream's position straight from the file: into the window, or into the caller's
-// buffer when the request is at least as large as the window.
+// Reads at the stream's position straight from the file, into a window or into the caller's
+// buffer when the request is at least as large as a window. Fewer bytes than asked mean the end
+// of the file, or an error that the stream then reports.
 size_t read_from_file(StdioStream& stream, unsigned char* into, size_t count) {
+#ifdef _WIN32
     if (seek_file(stream.file, static_cast<FileOffset>(stream.position), SEEK_SET) != 0) {
+        stream.read_failed = true;
         return 0;
     }
     return std::fread(into, 1, count, stream.file);
+#else
+    // A positioned read: one system call, and the file's own offset never matters.
+    const int fd = fileno(stream.file);
+    size_t done = 0;
+    while (done < count) {
+        const ssize_t got =
+            pread(fd, into + done, count - done, static_cast<FileOffset>(stream.position + done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            stream.read_failed = true;
+        }
+        if (got <= 0) {
+            break;
+        }
+        done += static_cast<size_t>(got);
+    }
+    return done;
+#endif
+}
+
+// The window that holds the position, or null.
+Window* window_at(StdioStream& stream) {
+    for (Window& window : stream.windows) {
+        if (stream.position >= window.start && stream.position - window.start < window.length) {
+            return &window;
+        }
+    }
+    return nullptr;
+}
+
+Window& least_recently_used(StdioStream& stream) {
+    Window* oldest = &stream.windows[0];
+    for (Window& window : stream.windows) {
+        if (window.last_use < oldest->last_use) {
+            oldest = &window;
+        }
+    }
+    return *oldest;
 }
 
 size_t stdio_read(void*, void* handle, void* buffer, size_t count) {
@@ -93,11 +151,11 @@ size_t stdio_read(void*, void* handle, void* buffer, size_t count) {
     auto* out = static_cast<unsigned char*>(buffer);
     size_t done = 0;
     while (done < count) {
-        const uint64_t window_end = stream.window_start + stream.window_length;
-        if (stream.position >= stream.window_start && stream.position < window_end) {
-            const size_t offset = static_cast<size_t>(stream.position - stream.window_start);
-            const size_t length = std::min(count - done, stream.window_length - offset);
-            std::memcpy(out + done, stream.window + offset, length);
+        if (Window* window = window_at(stream)) {
+            const size_t offset = static_cast<size_t>(stream.position - window->start);
+            const size_t length = std::min(count - done, window->length - offset);
+            std::memcpy(out + done, window->bytes + offset, length);
+            window->last_use = ++stream.uses;
             stream.position += length;
             done += length;
             continue;
@@ -108,9 +166,11 @@ size_t stdio_read(void*, void* handle, void* buffer, size_t count) {
             done += length;
             break;
         }
-        stream.window_start = stream.position;
-        stream.window_length = read_from_file(stream, stream.window, WINDOW_SIZE);
-        if (stream.window_length == 0) {
+        Window& window = least_recently_used(stream);
+        window.start = stream.position;
+        window.length = read_from_file(stream, window.bytes, WINDOW_SIZE);
+        window.last_use = ++stream.uses;
+        if (window.length == 0) {
             break;
         }
     }
@@ -122,7 +182,9 @@ size_t stdio_write(void*, void* handle, const void* buffer, size_t count) {
     if (seek_file(stream.file, static_cast<FileOffset>(stream.position), SEEK_SET) != 0) {
         return 0;
     }
-    stream.window_length = 0;
+    for (Window& window : stream.windows) {
+        window.length = 0;
+    }
     const size_t written = std::fwrite(buffer, 1, count, stream.file);
     stream.position += written;
     return written;
@@ -176,7 +238,8 @@ int stdio_close(void*, void* handle) {
 }
 
 int stdio_error(void*, void* handle) {
-    return std::ferror(stream_of(handle).file);
+    const StdioStream& stream = stream_of(handle);
+    return stream.read_failed || std::ferror(stream.file) != 0 ? 1 : 0;
 }
 
 } // namespace

@@ -336,9 +336,11 @@ bool TargetDirectory::OpenOutput(std::string_view entryPath, bool replace, Outpu
     OutputFile::State& out = *output.m_state;
     out.directory = directory;
     out.name.assign(components.back());
+    // Without the user's word only a new file may be made: whatever stands at the place, even a
+    // dangling link or a pipe, makes the exclusive creation fail at once, with EEXIST.
     struct stat status;
-    if (fstatat(directory, out.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno != ENOENT) {
+    if (!replace || fstatat(directory, out.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (replace && errno != ENOENT) {
             return false;
         }
         out.fd = openat(directory, out.name.c_str(), kNewFileFlags, kNewFileMode);
@@ -347,12 +349,6 @@ bool TargetDirectory::OpenOutput(std::string_view entryPath, bool replace, Outpu
         }
         out.kind = OutputFile::State::Kind::created;
         return true;
-    }
-    // Something stands at the place that the user was not asked about, or that no file may
-    // replace (a directory, a pipe): EEXIST tells why.
-    if (!replace) {
-        errno = EEXIST;
-        return false;
     }
     if (S_ISREG(status.st_mode)) {
         // Opening it for writing (without truncating) is the permission check an overwrite in

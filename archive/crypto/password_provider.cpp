@@ -4,7 +4,16 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
+
+#include <openssl/crypto.h>
+
+#include <cerrno>
+#include <cstdint>
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,17 +25,39 @@ namespace {
 constexpr size_t MAX_KEY_FILE_LENGTH = 64 * 1024;
 constexpr size_t FIRST_READ_CAPACITY = 4096;
 
-// The bytes handed out last. Wiped when replaced, released, or at exit.
+void secure_wipe_bytes(unsigned char* bytes, size_t length) {
+    if (bytes != nullptr)
+        OPENSSL_cleanse(bytes, length);
+}
+
+// The bytes handed out last, wiped when replaced, released, or at exit. The first page of secret
+// memory is kept for the next call: an extraction asks for the password once per entry, and
+// locking and unlocking a page each time would cost more than reading the key file.
 struct HeldPassword {
+    unsigned char* first_page = nullptr;
     unsigned char* bytes = nullptr;
     size_t capacity = 0;
+    size_t length = 0;
 
-    ~HeldPassword() { release(); }
+    ~HeldPassword() {
+        release();
+        free_secret(first_page, FIRST_READ_CAPACITY);
+    }
+
+    unsigned char* page() {
+        if (first_page == nullptr)
+            first_page = allocate_secret(FIRST_READ_CAPACITY);
+        return first_page;
+    }
 
     void release() {
-        free_secret(bytes, capacity);
+        if (bytes == first_page)
+            secure_wipe_bytes(bytes, length);
+        else
+            free_secret(bytes, capacity);
         bytes = nullptr;
         capacity = 0;
+        length = 0;
     }
 };
 
@@ -51,9 +82,35 @@ std::wstring key_file_path() {
     return app_data + L"\\orvane-sequestor\\archive-password";
 }
 
-std::FILE* open_for_reading(const std::wstring& path) {
-    return _wfopen(path.c_str(), L"rb");
-}
+// The key file read whole, through stdio without a buffer of its own, so no copy of the
+// password stays behind in one.
+class KeyFile {
+public:
+    explicit KeyFile(const std::wstring& path) : m_file(_wfopen(path.c_str(), L"rb")) {
+        if (m_file != nullptr)
+            std::setvbuf(m_file, nullptr, _IONBF, 0);
+    }
+    ~KeyFile() {
+        if (m_file != nullptr)
+            std::fclose(m_file);
+    }
+    bool opened() const { return m_file != nullptr; }
+    // Up to `room` bytes; fewer only at the end of the file or on a failure.
+    size_t read(unsigned char* into, size_t room) {
+        size_t total = 0;
+        while (total < room) {
+            const size_t got = std::fread(into + total, 1, room - total, m_file);
+            if (got == 0)
+                break;
+            total += got;
+        }
+        return total;
+    }
+    bool failed() const { return std::ferror(m_file) != 0; }
+
+private:
+    std::FILE* m_file;
+};
 #else
 using PathString = std::string;
 
@@ -78,50 +135,79 @@ std::string key_file_path() {
     return config_home + "/orvane-sequestor/archive-password";
 }
 
-std::FILE* open_for_reading(const std::string& path) {
-    return std::fopen(path.c_str(), "rb");
-}
+// The key file read whole through its descriptor: no stdio buffer to keep a copy of the
+// password, and a regular file's size spares the read that would only find its end.
+class KeyFile {
+public:
+    explicit KeyFile(const std::string& path)
+        : m_fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) {
+        struct stat status;
+        if (m_fd >= 0 && fstat(m_fd, &status) == 0 && S_ISREG(status.st_mode))
+            m_regular_size = static_cast<uint64_t>(status.st_size);
+    }
+    ~KeyFile() {
+        if (m_fd >= 0)
+            close(m_fd);
+    }
+    bool opened() const { return m_fd >= 0; }
+    size_t read(unsigned char* into, size_t room) {
+        size_t total = 0;
+        while (total < room && m_consumed < m_regular_size) {
+            const ssize_t got = ::read(m_fd, into + total, room - total);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                m_failed = true;
+            if (got <= 0)
+                break;
+            total += static_cast<size_t>(got);
+            m_consumed += static_cast<uint64_t>(got);
+        }
+        return total;
+    }
+    bool failed() const { return m_failed; }
+
+private:
+    int m_fd;
+    uint64_t m_regular_size = UINT64_MAX; // unknown: read to the end
+    uint64_t m_consumed = 0;
+    bool m_failed = false;
+};
 #endif
 
-// Reads the whole file, without trusting a size reported in advance (pipes have none): into one
+// Reads the whole file, without trusting a size reported in advance (pipes have none): into the
 // page of secret memory first, which holds any deployed key and stays within the smallest limits
 // on locked memory, then, for a longer file, into a buffer of MAX_KEY_FILE_LENGTH + 1 bytes, so
 // an oversized file shows itself.
-bool read_key_file(const PathString& path, unsigned char*& bytes, size_t& length,
-                   size_t& capacity) {
-    std::FILE* file = open_for_reading(path);
-    if (file == nullptr)
+bool read_key_file(const PathString& path, HeldPassword& held) {
+    KeyFile file(path);
+    if (!file.opened())
         return false;
-    // Unbuffered, so no copy of the password stays behind in a stdio buffer.
-    std::setvbuf(file, nullptr, _IONBF, 0);
+    unsigned char* buffer = held.page();
+    size_t capacity = FIRST_READ_CAPACITY;
     size_t total = 0;
-    capacity = FIRST_READ_CAPACITY;
-    unsigned char* buffer = allocate_secret(capacity);
     while (buffer != nullptr) {
-        while (total < capacity) {
-            const size_t got = std::fread(buffer + total, 1, capacity - total, file);
-            if (got == 0)
-                break;
-            total += got;
-        }
+        total += file.read(buffer + total, capacity - total);
         if (total < capacity || capacity == MAX_KEY_FILE_LENGTH + 1)
             break;
         unsigned char* larger = allocate_secret(MAX_KEY_FILE_LENGTH + 1);
         if (larger != nullptr)
             std::memcpy(larger, buffer, total);
-        free_secret(buffer, capacity);
+        if (buffer == held.first_page)
+            secure_wipe_bytes(buffer, total);
+        else
+            free_secret(buffer, capacity);
         buffer = larger;
         capacity = MAX_KEY_FILE_LENGTH + 1;
     }
+    held.bytes = buffer;
+    held.capacity = capacity;
+    held.length = total;
     // Reading a directory opens on some systems and then fails here.
-    const bool ok = buffer != nullptr && std::ferror(file) == 0 && total <= MAX_KEY_FILE_LENGTH;
-    std::fclose(file);
-    if (!ok) {
-        free_secret(buffer, capacity);
+    if (buffer == nullptr || file.failed() || total > MAX_KEY_FILE_LENGTH) {
+        held.release();
         return false;
     }
-    bytes = buffer;
-    length = total;
     return true;
 }
 
@@ -134,15 +220,10 @@ int get_archive_password(int key, const unsigned char*& bytes, int& length) {
     const PathString path = key_file_path();
     if (path.empty())
         return -1;
-    unsigned char* read_bytes = nullptr;
-    size_t read_length = 0;
-    size_t capacity = 0;
-    if (!read_key_file(path, read_bytes, read_length, capacity))
+    if (!read_key_file(path, g_heldPassword))
         return -1;
-    g_heldPassword.bytes = read_bytes;
-    g_heldPassword.capacity = capacity;
-    bytes = read_bytes;
-    length = static_cast<int>(read_length);
+    bytes = g_heldPassword.bytes;
+    length = static_cast<int>(g_heldPassword.length);
     return 0;
 }
 

@@ -25,6 +25,7 @@
 #include <wx/uiaction.h>
 
 #include <chrono>
+#include <functional>
 
 namespace {
 
@@ -63,6 +64,31 @@ protected:
         return wxID_CANCEL;
     }
     void Exit(wxDialog*) override {}
+};
+
+// Counts a window's paint events while `counting` says so, for as long as it lives.
+class PaintCounter {
+public:
+    PaintCounter(wxWindow* window, std::function<bool()> counting)
+        : m_window(window), m_counting(std::move(counting)) {
+        m_window->Bind(wxEVT_PAINT, &PaintCounter::OnPaint, this);
+    }
+    ~PaintCounter() { m_window->Unbind(wxEVT_PAINT, &PaintCounter::OnPaint, this); }
+    PaintCounter(const PaintCounter&) = delete;
+    PaintCounter& operator=(const PaintCounter&) = delete;
+
+    int Count() const { return m_count; }
+
+private:
+    void OnPaint(wxPaintEvent& event) {
+        if (m_counting())
+            ++m_count;
+        event.Skip();
+    }
+
+    wxWindow* m_window;
+    std::function<bool()> m_counting;
+    int m_count = 0;
 };
 
 zipfix::EntryPlan Stored(std::string_view name, const std::string& content) {
@@ -135,15 +161,10 @@ TEST_F(ProgressWindowTest, CancelStopsALongPassLeavingTheOldFile) {
     const KeyFile key(m_root / "key", zipfix::binary_password());
 
     ProgressDialogWatch watch;
-    int treePaints = 0;
     bool commandsBlocked = false;
     Clock::time_point clickedAt;
     wxWindow* treeRows = m_window->GetTree()->GetMainWindow();
-    treeRows->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
-        if (watch.dialog != nullptr)
-            ++treePaints;
-        event.Skip();
-    });
+    const PaintCounter treePaints(treeRows, [&watch] { return watch.dialog != nullptr; });
     wxTimer clicker;
     clicker.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
         if (watch.dialog == nullptr ||
@@ -171,7 +192,7 @@ TEST_F(ProgressWindowTest, CancelStopsALongPassLeavingTheOldFile) {
 
     ASSERT_NE(watch.dialog, nullptr);
     EXPECT_TRUE(commandsBlocked);
-    EXPECT_GT(treePaints, 0);
+    EXPECT_GT(treePaints.Count(), 0);
     EXPECT_TRUE(m_window->IsEnabled());
     // Stopped at the next report, a tenth of a second away at most; generous for slow builds.
     EXPECT_LT(stopSeconds, 1.0);

@@ -51,6 +51,9 @@ TEST(SecretMemory, CoreDumpsAreTurnedOffForTheProcess) {
 }
 
 TEST(SecretMemory, SecretsAreLockedWhileHeld) {
+#ifdef __SANITIZE_ADDRESS__
+    GTEST_SKIP() << "the address sanitizer turns mlock into a no-op";
+#endif
     rlimit memlock{};
     getrlimit(RLIMIT_MEMLOCK, &memlock);
     if (memlock.rlim_cur < 2 * 4096)

@@ -35,6 +35,7 @@ ArchiveTree::ArchiveTree() {
 }
 
 void ArchiveTree::Clear() {
+    m_lastPath.clear();
     m_nodes.clear();
     m_texts.clear();
     m_index.assign(16, kNoTreeNode);
@@ -48,6 +49,8 @@ void ArchiveTree::Reserve(uint64_t entryCount) {
     // Folder nodes come on top of the entries; pages reserved but never used cost nothing.
     const uint64_t nodes = entries + entries / 4 + 64;
     m_nodes.reserve(nodes);
+    // A guess at the names' length; pages reserved but never used cost nothing.
+    m_texts.reserve(m_texts.size() + entries * 24);
     size_t slots = m_index.size();
     while (slots < 2 * nodes) {
         slots *= 2;
@@ -88,16 +91,27 @@ TreeNodeId ArchiveTree::InsertEntryPath(std::string_view entryPath,
     SplitEntryPath(entryPath, m_components);
     TreeNodeId node = kRoot;
     TreeNodeId created = kNoTreeNode;
-    for (size_t i = 0; i < m_components.size(); ++i) {
+    // Archives list entries folder by folder: the folders that this path shares with the one
+    // before are found without a look into the index.
+    size_t shared = 0;
+    while (shared < m_components.size() && shared < m_lastPath.size() &&
+           Text(m_lastPath[shared]) == m_components[shared]) {
+        node = m_lastPath[shared];
+        ++shared;
+    }
+    m_lastPath.resize(shared);
+    for (size_t i = shared; i < m_components.size(); ++i) {
         const std::string_view component = m_components[i];
         const size_t slot = SlotOf(node, component);
         if (m_index[slot] != kNoTreeNode) {
             node = m_index[slot];
+            m_lastPath.push_back(node);
             continue;
         }
         const bool lastNode = i + 1 == m_components.size();
         node = AppendNode(node, component, lastNode);
         m_index[slot] = node;
+        m_lastPath.push_back(node);
         if (lastNode) {
             m_nodes[node].compressedSize = info.compressed_size;
             m_nodes[node].uncompressedSize = info.uncompressed_size;

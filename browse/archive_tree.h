@@ -39,6 +39,8 @@ public:
     void Order();
 
     size_t NodeCount() const { return m_nodes.size(); }
+    // The bytes of every node's text together.
+    size_t TextBytes() const { return m_texts.size(); }
     std::string_view Text(TreeNodeId node) const;
     // A node made for an entry's last component (file image, size columns), whatever its
     // children; the others were made for a component that more components followed.
@@ -74,6 +76,8 @@ private:
     // the same as among two. Slots hold node ids; kNoTreeNode marks a free slot.
     std::vector<TreeNodeId> m_index;
     std::vector<std::string_view> m_components;
+    // The nodes of the last path inserted, outermost first.
+    std::vector<TreeNodeId> m_lastPath;
 };
 
 #endif

@@ -1,10 +1,11 @@
 #include "browse/archive_tree_view.h"
 
 #include "browse/archive_tree.h"
-#include "browse/entry_path.h"
 #include "browse/file_tree_ctrl.h"
 #include "browse/size_text.h"
 
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -12,6 +13,8 @@
 // Each node's children are appended in one go, so the order of the walk does not matter.
 
 void AppendArchiveTree(const ArchiveTree& tree, wxFileTreeCtrl& control) {
+    // Every text, with the size columns (a few bytes each) and their length prefixes.
+    control.Reserve(tree.NodeCount(), tree.TextBytes() + 24 * tree.NodeCount());
     std::vector<std::pair<TreeNodeId, wxTreeItemId>> pending;
     pending.emplace_back(ArchiveTree::kRoot, control.GetRootItem());
     while (!pending.empty()) {
@@ -20,15 +23,21 @@ void AppendArchiveTree(const ArchiveTree& tree, wxFileTreeCtrl& control) {
         for (TreeNodeId node = tree.FirstChild(parentNode); node != kNoTreeNode;
              node = tree.NextSibling(node)) {
             const bool lastNode = tree.IsLastNode(node);
-            const wxTreeItemId item = control.AppendItem(parentItem, TextFromUtf8(tree.Text(node)),
-                                                         lastNode ? kFileImage : kFolderImage);
+            std::string_view texts[4] = {tree.Text(node)};
+            std::string compressed;
+            std::string uncompressed;
+            std::string ratio;
             if (lastNode) {
-                control.SetItemText(item, 1, FormatSize(tree.CompressedSize(node)));
-                control.SetItemText(item, 2, FormatSize(tree.UncompressedSize(node)));
-                control.SetItemText(item, 3,
-                                    FormatRatio(CompressionRatio(tree.CompressedSize(node),
-                                                                 tree.UncompressedSize(node))));
+                compressed = SizeText(tree.CompressedSize(node));
+                uncompressed = SizeText(tree.UncompressedSize(node));
+                ratio = RatioText(
+                    CompressionRatio(tree.CompressedSize(node), tree.UncompressedSize(node)));
+                texts[1] = compressed;
+                texts[2] = uncompressed;
+                texts[3] = ratio;
             }
+            const wxTreeItemId item = control.AppendItemUtf8(parentItem, texts, lastNode ? 4 : 1,
+                                                             lastNode ? kFileImage : kFolderImage);
             if (tree.HasChildren(node)) {
                 pending.emplace_back(node, item);
             }

@@ -1,21 +1,38 @@
 #include "browse/size_text.h"
 
-#include <cstdio>
 #include <limits>
 
-std::string SizeText(uint64_t bytes) {
-    const unsigned long long v = bytes;
-    char text[32];
-    if (v >= (1ull << 30)) {
-        std::snprintf(text, sizeof text, "%lluG", v >> 30);
-    } else if (v >= (1ull << 20)) {
-        std::snprintf(text, sizeof text, "%lluM", v >> 20);
-    } else if (v >= (1ull << 10)) {
-        std::snprintf(text, sizeof text, "%lluK", v >> 10);
-    } else {
-        std::snprintf(text, sizeof text, "%llu", v);
+namespace {
+
+// Decimal digits and an optional unit letter, without the formatted-output machinery: a listing
+// writes three such texts for each of a million entries.
+std::string Decimal(uint64_t value, char unit) {
+    char text[24];
+    char* end = text + sizeof text;
+    char* at = end;
+    if (unit != '\0') {
+        *--at = unit;
     }
-    return text;
+    do {
+        *--at = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return std::string(at, end);
+}
+
+} // namespace
+
+std::string SizeText(uint64_t bytes) {
+    if (bytes >= (uint64_t{1} << 30)) {
+        return Decimal(bytes >> 30, 'G');
+    }
+    if (bytes >= (uint64_t{1} << 20)) {
+        return Decimal(bytes >> 20, 'M');
+    }
+    if (bytes >= (uint64_t{1} << 10)) {
+        return Decimal(bytes >> 10, 'K');
+    }
+    return Decimal(bytes, '\0');
 }
 
 wxString FormatSize(uint64_t bytes) {
@@ -42,9 +59,11 @@ int64_t CompressionRatio(uint64_t compressedSize, uint64_t uncompressedSize) {
 }
 
 std::string RatioText(int64_t ratio) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%lld", static_cast<long long>(ratio));
-    return text;
+    if (ratio >= 0) {
+        return Decimal(static_cast<uint64_t>(ratio), '\0');
+    }
+    // The magnitude of the most negative value does not fit its own type.
+    return "-" + Decimal(uint64_t{0} - static_cast<uint64_t>(ratio), '\0');
 }
 
 wxString FormatRatio(int64_t ratio) {

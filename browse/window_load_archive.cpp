@@ -60,11 +60,14 @@ void TarnwickWindow::LoadArchive() {
     archive_close(m_archive);
     m_archive = nullptr;
     // A cancelled listing leaves the tree empty, as an archive that cannot be opened does.
-    if (outcome != ListingOutcome::cancelled && !reporter.Appended()) {
-        // Appended in order, so the ordering below finds every level sorted already.
+    if (reporter.Appended()) {
+        // What was read before the failure went in in archive order.
+        OrderEveryLevel(*m_tree);
+    } else if (outcome != ListingOutcome::cancelled) {
+        // Ordered by the control's own rule before it goes in, so every level is sorted already:
+        // sorting the control's items again would change nothing.
         listing.Order();
         AppendArchiveTree(listing, *m_tree);
     }
-    OrderEveryLevel(*m_tree);
     m_tree->Thaw();
 }

@@ -102,6 +102,11 @@ TreeItemStore::Index TreeItemStore::AddRoot() {
     return 0;
 }
 
+void TreeItemStore::Reserve(size_t items, size_t textBytes) {
+    m_nodes.reserve(m_nodes.size() + items);
+    m_texts.reserve(m_texts.size() + textBytes);
+}
+
 TreeItemStore::Index TreeItemStore::Append(Index parent) {
     if (m_nodes.size() >= kNone - 1)
         return kNone;
@@ -217,6 +222,18 @@ void TreeItemStore::SetText(Index item, int column, const wxString& text) {
     m_texts.insert(m_texts.end(), block.begin(), block.end());
     if (m_deadTextBytes > 1024 * 1024 && m_deadTextBytes > m_texts.size() / 2)
         CompactTexts();
+}
+
+void TreeItemStore::SetTextsUtf8(Index item, const std::string_view* texts, size_t columns) {
+    Node& node = m_nodes[item];
+    if (node.text != kNoText)
+        m_deadTextBytes += BlockSize(node.text);
+    node.text = m_texts.size();
+    PutVarint(m_texts, columns);
+    for (size_t i = 0; i < columns; ++i) {
+        PutVarint(m_texts, texts[i].size());
+        m_texts.insert(m_texts.end(), texts[i].begin(), texts[i].end());
+    }
 }
 
 void TreeItemStore::CompactTexts() {

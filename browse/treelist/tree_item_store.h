@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -31,6 +32,8 @@ public:
     void Clear();
     // Replaces the whole tree by a single root item.
     Index AddRoot();
+    // Room for this many more items and bytes of text, so a large fill does not regrow.
+    void Reserve(size_t items, size_t textBytes);
     Index Append(Index parent);
     Index Root() const { return m_nodes.empty() ? kNone : 0; }
     size_t Size() const { return m_nodes.size(); }
@@ -44,6 +47,9 @@ public:
     size_t Depth(Index item) const;
 
     void SetText(Index item, int column, const wxString& text);
+    // Sets every column's text of an item that has none yet, from UTF-8, in one block: for fills
+    // of many items from a source that holds UTF-8 already.
+    void SetTextsUtf8(Index item, const std::string_view* texts, size_t columns);
     wxString Text(Index item, int column) const;
     // -1, 0 or 1 as the texts of a column order by character codes, without converting them.
     int CompareText(Index a, Index b, int column) const;

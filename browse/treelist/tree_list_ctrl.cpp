@@ -148,6 +148,28 @@ wxTreeItemId TreeListCtrl::AppendItem(const wxTreeItemId& parent, const wxString
     return m_store->ToId(item);
 }
 
+void TreeListCtrl::Reserve(size_t items, size_t textBytes) {
+    m_store->Reserve(items, textBytes);
+}
+
+wxTreeItemId TreeListCtrl::AppendItemUtf8(const wxTreeItemId& parent, const std::string_view* texts,
+                                          size_t columns, int image) {
+    const TreeItemStore::Index p = m_store->FromId(parent);
+    if (p == kNone)
+        return wxTreeItemId();
+    const TreeItemStore::Index item = m_store->Append(p);
+    if (item == kNone)
+        return wxTreeItemId();
+    // Trailing empty columns are as good as none.
+    while (columns > 0 && texts[columns - 1].empty())
+        --columns;
+    if (columns > 0)
+        m_store->SetTextsUtf8(item, texts, columns);
+    m_store->SetImage(item, image);
+    m_mainWindow->ItemAdded(p);
+    return m_store->ToId(item);
+}
+
 size_t TreeListCtrl::GetCount() const {
     return m_store->Size();
 }

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <string_view>
 
 class wxImageList;
 class TreeItemStore;
@@ -48,6 +49,12 @@ public:
     wxTreeItemId GetRootItem() const;
     wxTreeItemId AppendItem(const wxTreeItemId& parent, const wxString& text, int image = -1,
                             int selectedImage = -1, wxTreeItemData* data = nullptr);
+    // Room for this many more items and bytes of their texts (UTF-8), before a large fill.
+    void Reserve(size_t items, size_t textBytes);
+    // The same as AppendItem followed by SetItemText for each column, with the texts given as
+    // UTF-8: the way to fill a large tree from a source that holds UTF-8 already.
+    wxTreeItemId AppendItemUtf8(const wxTreeItemId& parent, const std::string_view* texts,
+                                size_t columns, int image);
     size_t GetCount() const;
 
     void SetItemText(const wxTreeItemId& item, int column, const wxString& text);

@@ -10,6 +10,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -125,6 +126,35 @@ TEST_F(TreeOperations, AppendKeepsOrderAndTextsImagesPerColumn) {
     EXPECT_EQ(tree.GetItemImage(third), -1);
     EXPECT_EQ(tree.GetItemSelectedImage(first), -1);
     EXPECT_EQ(tree.GetItemImage(root), -1);
+}
+
+// An item appended with all its texts at once is the same as one appended and then filled
+// column by column: texts, image, no selected image, order and comparisons.
+TEST_F(TreeOperations, AppendingAllTextsAtOnceEqualsFillingColumnByColumn) {
+    const wxTreeItemId root = tree.AddRoot("r");
+    const std::vector<std::vector<std::string>> rows = {
+        {"name", "12K", "40K", "70"}, {"", "1", "2", "-100"},        {"\xC3\xA9t\xC3\xA9"},
+        {"folder", "", "", ""},       {std::string(300, 'x'), "3G"},
+    };
+    std::vector<wxTreeItemId> atOnce;
+    std::vector<wxTreeItemId> byColumn;
+    for (const std::vector<std::string>& row : rows) {
+        std::vector<std::string_view> texts(row.begin(), row.end());
+        atOnce.push_back(tree.AppendItemUtf8(root, texts.data(), texts.size(), 1));
+        const wxTreeItemId item = tree.AppendItem(root, wxString::FromUTF8(row[0]), 1);
+        for (size_t column = 1; column < row.size(); ++column)
+            tree.SetItemText(item, static_cast<int>(column), wxString::FromUTF8(row[column]));
+        byColumn.push_back(item);
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        for (int column = 0; column < 5; ++column)
+            EXPECT_EQ(tree.GetItemText(atOnce[i], column), tree.GetItemText(byColumn[i], column))
+                << "row " << i << " column " << column;
+        EXPECT_EQ(tree.GetItemImage(atOnce[i]), 1);
+        EXPECT_EQ(tree.GetItemSelectedImage(atOnce[i]), -1);
+        EXPECT_EQ(tree.CompareItemText(atOnce[i], byColumn[i]), 0);
+        EXPECT_EQ(tree.GetItemParent(atOnce[i]), root);
+    }
 }
 
 TEST_F(TreeOperations, ItemHasChildrenFollowsTheShape) {

@@ -1,12 +1,15 @@
-// extract-selection ARCHIVE DIR SELECTION: lists ARCHIVE into the archive tree as the window
-// does, selects items in tree order, and runs the extraction pass into DIR, timing the selection
-// collection and the pass. SELECTION is "every-node" (every folder and file item), "every-file"
-// (every file item, the largest file list), or "folder:PATH" (one folder item). Prints
-// "pass_seconds S entries N" and exits 1 when the pass showed an error.
+// extract-selection ARCHIVE DIR SELECTION [--progress]: lists ARCHIVE into the archive tree as
+// the window does, selects items in tree order, and runs the extraction pass into DIR, timing
+// the selection collection and the pass. SELECTION is "every-node" (every folder and file item),
+// "every-file" (every file item, the largest file list), or "folder:PATH" (one folder item).
+// With --progress the pass reports its progress as it does to the window (to a sink that only
+// counts), so its cost can be measured. Prints "pass_seconds S entries N" and exits 1 when the
+// pass showed an error.
 #include "archive/archive.h"
 #include "archive/crypto/secret_memory.h"
 #include "browse/archive_tree.h"
 #include "browse/listing_pass.h"
+#include "browse/pass_progress.h"
 #include "browse/printable_text.h"
 #include "extract/archive_tree_items.h"
 #include "extract/extraction_pass.h"
@@ -29,6 +32,16 @@ public:
         ++errors;
     }
     int errors = 0;
+};
+
+// Takes the reports the window would get, and shows nothing.
+class CountingProgress : public PassProgress {
+public:
+    bool Report(const PassProgressState&) override {
+        ++reports;
+        return true;
+    }
+    int reports = 0;
 };
 
 class QuietReporter : public ListingFailureReporter {
@@ -78,9 +91,10 @@ SelectableTree::Item FindNode(const ArchiveTree& tree, const std::string& path) 
 
 int main(int argc, char** argv) {
     disable_core_dumps();
-    if (argc != 4) {
-        std::fprintf(stderr,
-                     "usage: extract-selection ARCHIVE DIR every-node|every-file|folder:PATH\n");
+    const bool withProgress = argc == 5 && std::string(argv[4]) == "--progress";
+    if (argc != 4 && !withProgress) {
+        std::fprintf(stderr, "usage: extract-selection ARCHIVE DIR "
+                             "every-node|every-file|folder:PATH [--progress]\n");
         return 2;
     }
     archive_handle* listed = archive_open(argv[1]);
@@ -115,9 +129,11 @@ int main(int argc, char** argv) {
                           filePaths);
     const SelectionSet selection(folderPaths, filePaths);
     CountingPrompter prompter;
+    CountingProgress progress;
     archive_handle* archive = nullptr;
     const ExtractionTarget target{argv[2], wxString::FromUTF8(argv[2])};
-    ExtractionPass(selection, prompter).Run(argv[1], target, archive);
+    ExtractionPass(selection, prompter, withProgress ? &progress : nullptr)
+        .Run(argv[1], target, archive);
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
 
     std::printf("pass_seconds %.3f entries %zu\n", seconds.count(), files);

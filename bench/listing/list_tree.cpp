@@ -1,13 +1,26 @@
-// list-tree ARCHIVE: the listing pass into the archive tree, printed one row per node (see
-// browse/archive_tree_printer.h). Exit status 1 when the archive cannot be opened or read.
+// list-tree ARCHIVE [--progress]: the listing pass into the archive tree, printed one row per node
+// (see browse/archive_tree_printer.h). With --progress the pass reports its progress as it does
+// to the window (to a sink that only counts), so its cost can be measured. Exit status 1 when the
+// archive cannot be opened or read.
 #include "archive/archive.h"
 #include "browse/archive_tree.h"
 #include "browse/archive_tree_printer.h"
 #include "browse/listing_pass.h"
+#include "browse/pass_progress.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
+
+class CountingProgress : public PassProgress {
+public:
+    bool Report(const PassProgressState&) override {
+        ++reports;
+        return true;
+    }
+    int reports = 0;
+};
 
 class StderrReporter : public ListingFailureReporter {
 public:
@@ -21,8 +34,9 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: list-tree ARCHIVE\n");
+    const bool withProgress = argc == 3 && std::string(argv[2]) == "--progress";
+    if (argc != 2 && !withProgress) {
+        std::fprintf(stderr, "usage: list-tree ARCHIVE [--progress]\n");
         return 2;
     }
     archive_handle* archive = archive_open(argv[1]);
@@ -32,7 +46,8 @@ int main(int argc, char** argv) {
     }
     ArchiveTree tree;
     StderrReporter reporter;
-    ListArchiveEntries(archive, tree, reporter);
+    CountingProgress progress;
+    ListArchiveEntries(archive, tree, reporter, withProgress ? &progress : nullptr);
     archive_close(archive);
     tree.Order();
     static char buffer[1 << 20];

@@ -5,6 +5,7 @@
 #include "browse/archive_tree_printer.h"
 #include "browse/listing_pass.h"
 #include "python_zip.h"
+#include "reader_faults.h"
 #include "recording_progress.h"
 
 #include <gtest/gtest.h>
@@ -183,6 +184,42 @@ INSTANTIATE_TEST_SUITE_P(Archives, ListingTable, ::testing::ValuesIn(kListingCas
                              }
                              return name;
                          });
+
+// Failures that no archive makes happen when they will: the global info (which only copies a
+// record) and an entry's info on a chosen call, from inside the pass.
+struct ReaderFaultCase {
+    const char* label;
+    ReaderFault fault;
+    const char* expected;
+};
+
+class ListingReaderFaults : public ::testing::TestWithParam<ReaderFaultCase> {};
+
+TEST_P(ListingReaderFaults, ReportOnceAndKeepWhatWasRead) {
+    static const std::string path =
+        WritePythonZip("listing-reader-faults", {{"b.txt", 1}, {"a.txt", 2}, {"c.txt", 3}});
+    ListingOutcome outcome;
+    {
+        const ArmedReaderFault fault(GetParam().fault);
+        outcome = List(path);
+        EXPECT_TRUE(fault.Fired());
+    }
+    EXPECT_EQ(outcome.tree, GetParam().expected);
+    EXPECT_EQ(outcome.messages, std::vector<std::string>({"Failed to read the Zip archive"}));
+}
+
+const ReaderFaultCase kReaderFaults[] = {
+    {"GlobalInfo", {ReaderCall::globalInfo, 1, ARCHIVE_PARAM_ERROR}, "Zip Archive\n"},
+    {"SecondEntryInfo",
+     {ReaderCall::entryInfo, 2, ARCHIVE_ERRNO},
+     "Zip Archive\n  b.txt\t1\t1\t0\n"},
+    {"SecondMove",
+     {ReaderCall::nextEntry, 2, ARCHIVE_BAD_ZIP},
+     "Zip Archive\n  a.txt\t2\t2\t0\n  b.txt\t1\t1\t0\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Calls, ListingReaderFaults, ::testing::ValuesIn(kReaderFaults),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 // Info-ZIP's zip encrypts: a stored entry then carries a 12-byte header on top of its data.
 TEST(Listing, EncryptedStoredEntryHasNegativeRatio) {

@@ -1,0 +1,276 @@
+// Archives made to turn the extraction against the analyst, through the listing and the real
+// extraction pass with everything selected: what the tree shows, the boxes, what lands on disk,
+// and bounds on time and memory where the attack was about them.
+#include "browse/archive_tree.h"
+#include "browse/listing_pass.h"
+#include "extract/archive_tree_items.h"
+#include "extract/extraction_pass.h"
+#include "extract/selection_collection.h"
+#include "extract/selection_set.h"
+#include "fixtures/sample_data.h"
+#include "fixtures/zip_writer.h"
+#include "support/disk_state.h"
+#include "support/key_file.h"
+#include "support/recording_prompter.h"
+#include "support/temp_dir.h"
+
+#include "archive/archive.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+
+namespace {
+
+namespace fs = std::filesystem;
+using zipfix::Bytes;
+using zipfix::EntryPlan;
+
+EntryPlan Locked(std::string_view name, Bytes content, uint16_t method = zipfix::kStored) {
+    EntryPlan entry = zipfix::plain_entry(name, std::move(content), method);
+    entry.encryption = zipfix::Encryption::traditional;
+    entry.password = zipfix::binary_password();
+    return entry;
+}
+
+// A central record whose uncompressed size says `declared`, whatever the data holds; the local
+// header says so too, so only the data can tell.
+EntryPlan Declaring(EntryPlan entry, uint32_t declared) {
+    entry.edit_local = [declared](zipfix::LocalRecord& record) {
+        record.header.uncompressed_size = declared;
+    };
+    entry.edit_central = [declared](zipfix::CentralHeader& header) {
+        header.uncompressed_size = declared;
+    };
+    return entry;
+}
+
+constexpr size_t kBombSize = 64u << 20;
+
+struct HostileCase {
+    const char* name;
+    std::function<zipfix::ArchivePlan()> plan;
+    size_t listedFiles;             // file nodes in the tree: the listing shows every entry
+    std::vector<std::string> shown; // "{D}" the target directory
+    // What is on disk afterwards, checked without reading a bomb's output into memory.
+    std::function<void(const fs::path& out)> check;
+    bool wrongKey = false;
+    double maxSeconds = 0; // bounds where the attack was about time or memory; 0: none
+    long maxGrowthKiB = 0;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::function<void(const fs::path&)> Exactly(DiskState expected) {
+    return [expected](const fs::path& out) {
+        EXPECT_EQ(fs::exists(out) ? ReadDiskState(out) : DiskState{}, expected);
+    };
+}
+
+// Names of one length, so that a central record pointing at another entry's local header
+// passes the local header check and only the overlap refuses it.
+zipfix::ArchivePlan TwentyRecordsOneLocalHeader() {
+    zipfix::ArchivePlan plan;
+    for (int i = 0; i < 20; ++i) {
+        plan.entries.push_back(Locked("f" + std::to_string(100 + i), zipfix::noise(5000, 1)));
+        if (i > 0)
+            plan.entries.back().local_header_of = 0;
+    }
+    return plan;
+}
+
+// A complete local record hidden in the entry's own central comment, the central header
+// pointing at it.
+zipfix::ArchivePlan RecordInsideTheCentralDirectory() {
+    zipfix::ArchivePlan plan;
+    plan.entries = {Locked("x", zipfix::noise(300, 2))};
+    const Bytes plain = zipfix::build_zip(plan);
+    const size_t recordLength = 31 + 300 + 12;
+    plan.entries[0].comment = Bytes(plain.begin(), plain.begin() + recordLength);
+    const auto hidden = static_cast<uint32_t>(recordLength + 46 + 1);
+    plan.entries[0].edit_central = [hidden](zipfix::CentralHeader& header) {
+        header.local_header_offset = hidden;
+    };
+    return plan;
+}
+
+std::string DeepName() {
+    std::string name;
+    for (int level = 0; level < 32767; ++level)
+        name += "d/";
+    return name + "f";
+}
+
+long PeakKiB() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
+const HostileCase kCases[] = {
+    {"OverlapBombFailsAtItsFirstEntry",
+     TwentyRecordsOneLocalHeader,
+     20,
+     {"Error: Failed to extract file '{D}/f100"},
+     Exactly({"f100="})},
+    {"RecordPointingIntoTheCentralDirectory",
+     RecordInsideTheCentralDirectory,
+     1,
+     {"Error: Failed to extract file '{D}/x"},
+     Exactly({"x="})},
+    {"DeflateBombWithHonestSizesIsWrittenInBoundedMemory",
+     [] {
+         zipfix::ArchivePlan plan;
+         plan.entries = {Locked("zeros", Bytes(kBombSize, 0), zipfix::kDeflated)};
+         return plan;
+     },
+     1,
+     {},
+     [](const fs::path& out) { EXPECT_EQ(fs::file_size(out / "zeros"), kBombSize); },
+     false,
+     0,
+     32 * 1024},
+    {"DeflateBombWithALyingSizeStopsAtTheDeclaredSize",
+     [] {
+         zipfix::ArchivePlan plan;
+         plan.entries = {Declaring(Locked("zeros", Bytes(kBombSize, 0), zipfix::kDeflated), 1000)};
+         return plan;
+     },
+     1,
+     {"Error: Failed to extract file '{D}/zeros"},
+     Exactly({"zeros=" + std::string(1000, '\0')}),
+     false,
+     5.0,
+     32 * 1024},
+    {"DeepNameFailsAsAPathTooLongAtOnce",
+     [] {
+         zipfix::ArchivePlan plan;
+         plan.entries = {Locked(DeepName(), zipfix::bytes_of("deep"))};
+         return plan;
+     },
+     1,
+     {"Error: Failed to create directory '{D}/" + DeepName().substr(0, 65533) + "'!"},
+     Exactly({}),
+     false,
+     2.0,
+     100 * 1024},
+    {"Bzip2WithTheRightKeyIsDecompressed",
+     [] {
+         zipfix::ArchivePlan plan;
+         plan.entries = {Locked("b.txt", zipfix::sample_content(50000, 3), zipfix::kBzip2)};
+         return plan;
+     },
+     1,
+     {},
+     [](const fs::path& out) {
+         const Bytes expected = zipfix::sample_content(50000, 3);
+         EXPECT_EQ(ReadWholeFile(out / "b.txt"), std::string(expected.begin(), expected.end()));
+     }},
+    {"Bzip2WithAWrongKeyFails",
+     [] {
+         zipfix::ArchivePlan plan;
+         plan.entries = {Locked("b.txt", zipfix::sample_content(50000, 3), zipfix::kBzip2),
+                         Locked("never", zipfix::bytes_of("n"))};
+         return plan;
+     },
+     2,
+     {"Error: Failed to extract file '{D}/b.txt"},
+     [](const fs::path& out) {
+         const Bytes right = zipfix::sample_content(50000, 3);
+         EXPECT_NE(ReadWholeFile(out / "b.txt"), std::string(right.begin(), right.end()));
+         EXPECT_FALSE(fs::exists(out / "never"));
+     },
+     true},
+    // Control characters are a file name's own: written as they are, escaped only when printed.
+    {"ControlCharactersInNamesLandAsTheyAre",
+     [] {
+         zipfix::ArchivePlan plan;
+         plan.entries = {Locked("a\x1b[31mb\nc\x7f", zipfix::bytes_of("x"))};
+         return plan;
+     },
+     1,
+     {},
+     Exactly({"a\x1b[31mb\nc\x7f=x"})},
+};
+
+class QuietReporter : public ListingFailureReporter {
+public:
+    void ReportListingFailure(const wxString& message) override {
+        ADD_FAILURE() << message.utf8_string();
+    }
+};
+
+class HostileArchive : public testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileArchive, ListsEveryEntryAndExtractsOnlyWhatIsSound) {
+    const HostileCase& c = GetParam();
+    const TempDir root;
+    const Bytes archive = zipfix::build_zip(c.plan());
+    WriteWholeFile(root / "archive.zip", archive.data(), archive.size());
+
+    archive_handle* listed = archive_open((root / "archive.zip").c_str());
+    ASSERT_NE(listed, nullptr);
+    ArchiveTree tree;
+    QuietReporter reporter;
+    ListArchiveEntries(listed, tree, reporter);
+    archive_close(listed);
+    tree.Order();
+    size_t files = 0;
+    std::vector<SelectableTree::Item> topLevel;
+    for (TreeNodeId node = 1; node < tree.NodeCount(); ++node)
+        files += tree.IsLastNode(node);
+    for (TreeNodeId node = tree.FirstChild(ArchiveTree::kRoot); node != kNoTreeNode;
+         node = tree.NextSibling(node))
+        topLevel.push_back(ArchiveTreeItems::ItemOf(node));
+    EXPECT_EQ(files, c.listedFiles);
+
+    wxArrayString folders;
+    wxArrayString fileList;
+    CollectSelectionPaths(SelectedItemsOf(ArchiveTreeItems(tree), topLevel), folders, fileList);
+    const SelectionSet selection(folders, fileList);
+    Bytes key = zipfix::binary_password();
+    if (c.wrongKey)
+        key[0] ^= 0x01;
+    const KeyFile keyFile(root / "key", key);
+    RecordingPrompter prompter;
+    archive_handle* handle = nullptr;
+    const std::string target = root / "out";
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long before = PeakKiB();
+    const auto start = std::chrono::steady_clock::now();
+    ExtractionPass(selection, prompter)
+        .Run((root / "archive.zip").c_str(), {target, wxString::FromUTF8(target)}, handle);
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    const long grown = PeakKiB() - before;
+
+    std::vector<std::string> expected;
+    for (std::string line : c.shown) {
+        for (size_t at; (at = line.find("{D}")) != std::string::npos;)
+            line.replace(at, 3, target);
+        expected.push_back(line);
+    }
+    EXPECT_TRUE(prompter.Shown() == expected) << "shown " << prompter.Shown().size() << " lines";
+    c.check(root.Path() / "out");
+#ifndef __SANITIZE_ADDRESS__
+    if (c.maxSeconds > 0) {
+        EXPECT_LT(seconds.count(), c.maxSeconds);
+    }
+    if (c.maxGrowthKiB > 0) {
+        EXPECT_LT(grown, c.maxGrowthKiB);
+    }
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, HostileArchive, testing::ValuesIn(kCases),
+                         [](const testing::TestParamInfo<HostileCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace

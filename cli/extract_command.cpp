@@ -38,18 +38,8 @@ TreeNodeId FindPrintedPath(const ArchiveTree& tree, std::string path) {
 // selection does.
 std::unordered_map<TreeNodeId, size_t> TreeOrder(const ArchiveTree& tree) {
     std::unordered_map<TreeNodeId, size_t> order;
-    std::vector<TreeNodeId> pending{ArchiveTree::kRoot};
-    std::vector<TreeNodeId> children;
-    while (!pending.empty()) {
-        const TreeNodeId node = pending.back();
-        pending.pop_back();
+    for (const TreeNodeId node : NodesInTreeOrder(tree))
         order.emplace(node, order.size());
-        children.clear();
-        for (TreeNodeId child = tree.FirstChild(node); child != kNoTreeNode;
-             child = tree.NextSibling(child))
-            children.push_back(child);
-        pending.insert(pending.end(), children.rbegin(), children.rend());
-    }
     return order;
 }
 

@@ -28,6 +28,22 @@ int EntryNameReader::Read(archive_handle* archive) {
     return result;
 }
 
+EntryTotals CountEntries(archive_handle* archive, uint64_t entryCount,
+                         const std::function<bool(const EntryName&)>& counted) {
+    EntryNameReader entry;
+    EntryTotals totals;
+    for (uint64_t i = 0; i < entryCount && entry.Read(archive) == ARCHIVE_OK; ++i) {
+        if (counted(entry.name)) {
+            ++totals.entries;
+            totals.bytes += entry.info.uncompressed_size;
+        }
+        if (i + 1 < entryCount && archive_next_entry(archive) != ARCHIVE_OK)
+            break;
+    }
+    archive_first_entry(archive);
+    return totals;
+}
+
 uint32_t DataMethodOf(const archive_entry_info& info) {
     return info.compression_method == kWinZipAesMethod ? info.aes_actual_method
                                                        : info.compression_method;

@@ -7,6 +7,7 @@
 #include "browse/entry_path.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class EntryNameReader {
@@ -24,6 +25,17 @@ private:
     std::vector<char> m_extra;
     size_t m_usedBytes = 0;
 };
+
+struct EntryTotals {
+    uint64_t entries = 0;
+    uint64_t bytes = 0; // uncompressed, as the central directory declares them
+};
+
+// The entries that `counted` accepts and their bytes, for a pass's progress totals: a walk over
+// the central directory, which costs far less than reading the entries. It stops at an entry
+// that cannot be read (the pass that follows reports it) and leaves the first entry current.
+EntryTotals CountEntries(archive_handle* archive, uint64_t entryCount,
+                         const std::function<bool(const EntryName&)>& counted);
 
 // The method the entry's data is compressed with, under WinZip AES the inner one.
 uint32_t DataMethodOf(const archive_entry_info& info);

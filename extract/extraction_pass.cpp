@@ -57,25 +57,6 @@ ExtractionSummary ExtractionPass::Run(const char* archivePath, const ExtractionT
     return summary;
 }
 
-ExtractionPass::SelectionTotals ExtractionPass::CountSelected(archive_handle* archive,
-                                                              uint64_t entryCount) {
-    EntryNameReader entry;
-    SelectionTotals totals;
-    for (uint64_t i = 0; i < entryCount; ++i) {
-        if (entry.Read(archive) != ARCHIVE_OK)
-            break;
-        if (IsWritten(entry.name)) {
-            ++totals.entries;
-            totals.bytes += entry.info.uncompressed_size;
-        }
-        if (i + 1 < entryCount && archive_next_entry(archive) != ARCHIVE_OK)
-            break;
-    }
-    // Back to the first entry for the walk itself; should that fail, the walk reports it.
-    archive_first_entry(archive);
-    return totals;
-}
-
 bool ExtractionPass::IsWritten(const EntryName& name) const {
     return !name.isFolder && m_selection.Matches(name.path) && !HasParentComponent(name.path);
 }
@@ -85,7 +66,8 @@ void ExtractionPass::ExtractEntries(archive_handle* archive, uint64_t entryCount
                                     ExtractionSummary& summary) {
     ProgressMeter progress(m_progress);
     if (progress.Active()) {
-        const SelectionTotals totals = CountSelected(archive, entryCount);
+        const EntryTotals totals = CountEntries(
+            archive, entryCount, [this](const EntryName& name) { return IsWritten(name); });
         progress.SetTotals(totals.entries, totals.bytes);
     }
     EntryNameReader entry;

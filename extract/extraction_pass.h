@@ -45,18 +45,9 @@ public:
                           archive_handle*& archive);
 
 private:
-    struct SelectionTotals {
-        uint64_t entries = 0;
-        uint64_t bytes = 0;
-    };
-
     // The walk over the entries, up to the end or the first failure.
     void ExtractEntries(archive_handle* archive, uint64_t entryCount, TargetDirectory& directory,
                         const wxString& shownDirectory, ExtractionSummary& summary);
-    // The entries and bytes that the walk will write, for the progress totals: a walk over the
-    // central directory, which costs far less than the extraction. Leaves the first entry
-    // current.
-    SelectionTotals CountSelected(archive_handle* archive, uint64_t entryCount);
     // Selected, not a folder entry, and with no ".." component.
     bool IsWritten(const EntryName& name) const;
 

@@ -12,26 +12,6 @@ public:
     bool Write(const void*, size_t) override { return true; }
 };
 
-struct Totals {
-    uint64_t entries = 0;
-    uint64_t bytes = 0;
-};
-
-Totals CountFileEntries(archive_handle* archive, uint64_t entryCount) {
-    EntryNameReader entry;
-    Totals totals;
-    for (uint64_t i = 0; i < entryCount && entry.Read(archive) == ARCHIVE_OK; ++i) {
-        if (!entry.name.isFolder) {
-            ++totals.entries;
-            totals.bytes += entry.info.uncompressed_size;
-        }
-        if (i + 1 < entryCount && archive_next_entry(archive) != ARCHIVE_OK)
-            break;
-    }
-    archive_first_entry(archive);
-    return totals;
-}
-
 void VerifyEntries(archive_handle* archive, uint64_t entryCount, VerificationReporter& reporter,
                    ProgressMeter& progress, VerificationSummary& summary) {
     EntryNameReader entry;
@@ -96,7 +76,8 @@ VerificationSummary VerifyArchive(const char* archivePath, VerificationReporter&
     } else if (global.entry_count > 0) {
         ProgressMeter progress(progressSink);
         if (progress.Active()) {
-            const Totals totals = CountFileEntries(archive, global.entry_count);
+            const EntryTotals totals = CountEntries(
+                archive, global.entry_count, [](const EntryName& name) { return !name.isFolder; });
             progress.SetTotals(totals.entries, totals.bytes);
         }
         VerifyEntries(archive, global.entry_count, reporter, progress, summary);

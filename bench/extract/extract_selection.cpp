@@ -7,9 +7,9 @@
 // pass showed an error.
 #include "archive/archive.h"
 #include "archive/crypto/secret_memory.h"
+#include "bench/progress/counting_progress.h"
 #include "browse/archive_tree.h"
 #include "browse/listing_pass.h"
-#include "browse/pass_progress.h"
 #include "browse/printable_text.h"
 #include "extract/archive_tree_items.h"
 #include "extract/extraction_pass.h"
@@ -34,43 +34,21 @@ public:
     int errors = 0;
 };
 
-// Takes the reports the window would get, and shows nothing.
-class CountingProgress : public PassProgress {
-public:
-    bool Report(const PassProgressState&) override {
-        ++reports;
-        return true;
-    }
-    int reports = 0;
-};
-
 class QuietReporter : public ListingFailureReporter {
 public:
     void ReportListingFailure(const wxString&) override { failed = true; }
     bool failed = false;
 };
 
-// Every node below the root in tree order (parents first, siblings in order), or only the file
-// items; `files` counts the file items.
-std::vector<SelectableTree::Item> NodesInTreeOrder(const ArchiveTree& tree, bool filesOnly,
-                                                   size_t& files) {
+// Every node below the root in tree order, or only the file items; `files` counts the file items.
+std::vector<SelectableTree::Item> SelectInTreeOrder(const ArchiveTree& tree, bool filesOnly,
+                                                    size_t& files) {
     std::vector<SelectableTree::Item> items;
-    std::vector<TreeNodeId> pending{ArchiveTree::kRoot};
-    std::vector<TreeNodeId> children;
-    while (!pending.empty()) {
-        const TreeNodeId node = pending.back();
-        pending.pop_back();
-        if (node != ArchiveTree::kRoot) {
-            const bool folder = tree.HasChildren(node);
-            files += !folder;
-            if (!filesOnly || !folder)
-                items.push_back(ArchiveTreeItems::ItemOf(node));
-        }
-        children.clear();
-        for (TreeNodeId child = tree.FirstChild(node); child != kNoTreeNode;
-             child = tree.NextSibling(child))
-            children.push_back(child);
-        pending.insert(pending.end(), children.rbegin(), children.rend());
+    for (const TreeNodeId node : NodesInTreeOrder(tree)) {
+        const bool folder = tree.HasChildren(node);
+        files += !folder;
+        if (!filesOnly || !folder)
+            items.push_back(ArchiveTreeItems::ItemOf(node));
     }
     return items;
 }
@@ -111,11 +89,11 @@ int main(int argc, char** argv) {
     size_t files = 0;
     std::vector<SelectableTree::Item> selected;
     if (mode.rfind("folder:", 0) == 0) {
-        NodesInTreeOrder(tree, true, files);
+        SelectInTreeOrder(tree, true, files);
         if (SelectableTree::Item folder = FindNode(tree, mode.substr(7)))
             selected.push_back(folder);
     } else {
-        selected = NodesInTreeOrder(tree, mode == "every-file", files);
+        selected = SelectInTreeOrder(tree, mode == "every-file", files);
     }
     if (reporter.failed || selected.empty()) {
         std::fprintf(stderr, "extract-selection: nothing to select in %s\n", argv[1]);

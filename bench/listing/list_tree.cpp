@@ -3,24 +3,15 @@
 // to the window (to a sink that only counts), so its cost can be measured. Exit status 1 when the
 // archive cannot be opened or read.
 #include "archive/archive.h"
+#include "bench/progress/counting_progress.h"
 #include "browse/archive_tree.h"
 #include "browse/archive_tree_printer.h"
 #include "browse/listing_pass.h"
-#include "browse/pass_progress.h"
 
 #include <cstdio>
 #include <string>
 
 namespace {
-
-class CountingProgress : public PassProgress {
-public:
-    bool Report(const PassProgressState&) override {
-        ++reports;
-        return true;
-    }
-    int reports = 0;
-};
 
 class StderrReporter : public ListingFailureReporter {
 public:

@@ -6,6 +6,7 @@
 #include "browse/file_tree_ctrl.h"
 #include "python_zip.h"
 #include "tests/support/choose_file.h"
+#include "tests/support/window_test.h"
 
 #include <gtest/gtest.h>
 #include <wx/accel.h>
@@ -163,30 +164,9 @@ void SendCommand(wxWindow* window, int id) {
     window->GetEventHandler()->ProcessEvent(event);
 }
 
-class MainWindow : public ::testing::Test {
+class MainWindow : public WindowTest {
 protected:
-    static void SetUpTestSuite() {
-        wxInitAllImageHandlers();
-        LoadEmbeddedImages();
-    }
-
-    void SetUp() override {
-        m_window = new TarnwickWindow();
-        wxTheApp->SetTopWindow(m_window);
-        m_window->Show();
-    }
-
-    void TearDown() override {
-        if (m_window) {
-            m_window->Destroy();
-        }
-        wxTheApp->SetTopWindow(nullptr);
-        wxYield();
-    }
-
     wxFileTreeCtrl& Tree() { return *m_window->GetTree(); }
-
-    wxWeakRef<TarnwickWindow> m_window;
 };
 
 const char kSampleRows[] = "Zip Archive [-1]\n"

@@ -15,6 +15,8 @@
 #include "support/key_file.h"
 #include "support/temp_dir.h"
 #include "tests/support/choose_file.h"
+#include "tests/support/no_dialog_expected.h"
+#include "tests/support/window_test.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -52,20 +54,6 @@ public:
     Clock::time_point shownAt;
 };
 
-// While it lives, any modal dialog (a message box) is a test failure.
-class NoModalDialog : public wxModalDialogHook {
-public:
-    NoModalDialog() { Register(); }
-    ~NoModalDialog() override { Unregister(); }
-
-protected:
-    int Enter(wxDialog* dialog) override {
-        ADD_FAILURE() << "unexpected dialog: " << dialog->GetTitle().utf8_string();
-        return wxID_CANCEL;
-    }
-    void Exit(wxDialog*) override {}
-};
-
 // Counts a window's paint events while `counting` says so, for as long as it lives.
 class PaintCounter {
 public:
@@ -98,25 +86,13 @@ zipfix::EntryPlan Stored(std::string_view name, const std::string& content) {
     return entry;
 }
 
-class ProgressWindowTest : public testing::Test {
+class ProgressWindowTest : public WindowTest {
 protected:
-    static void SetUpTestSuite() {
-        wxInitAllImageHandlers();
-        LoadEmbeddedImages();
-    }
     void SetUp() override {
-        m_window = new TarnwickWindow();
-        wxTheApp->SetTopWindow(m_window);
-        m_window->Show();
+        WindowTest::SetUp();
         m_window->SetSize(640, 480);
         wxYield();
     }
-    void TearDown() override {
-        m_window->Destroy();
-        wxTheApp->SetTopWindow(nullptr);
-        wxYield();
-    }
-
     void WriteArchive(const std::vector<zipfix::EntryPlan>& entries) {
         zipfix::ArchivePlan plan;
         plan.entries = entries;
@@ -134,7 +110,6 @@ protected:
     }
 
     TempDir m_root;
-    TarnwickWindow* m_window = nullptr;
 };
 
 TEST_F(ProgressWindowTest, ShortPassShowsNoDialog) {
@@ -143,7 +118,7 @@ TEST_F(ProgressWindowTest, ShortPassShowsNoDialog) {
     SelectAll();
     const KeyFile key(m_root / "key", zipfix::binary_password());
     const ProgressDialogWatch watch;
-    const NoModalDialog noBoxes;
+    const NoDialogExpected noBoxes;
     m_window->ExtractSelection(m_root / "out");
     EXPECT_EQ(watch.dialog, nullptr);
     EXPECT_EQ(ReadDiskState(m_root / "out"), DiskState({"a=a", "b=b"}));

@@ -6,6 +6,8 @@
 #include "tests/support/long_path.h"
 #include "tests/support/message_box_probe.h"
 
+#include "tests/support/window_test.h"
+
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/image.h>
@@ -29,25 +31,7 @@ std::vector<wxRect> Layout(const ShownMessageBox& box) {
     return layout;
 }
 
-class MessageBoxWindowTest : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        wxInitAllImageHandlers();
-        LoadEmbeddedImages();
-    }
-    void SetUp() override {
-        m_window = new TarnwickWindow();
-        wxTheApp->SetTopWindow(m_window);
-        m_window->Show();
-    }
-    void TearDown() override {
-        m_window->Destroy();
-        wxTheApp->SetTopWindow(nullptr);
-        wxYield();
-    }
-
-    TarnwickWindow* m_window = nullptr;
-};
+class MessageBoxWindowTest : public WindowTest {};
 
 TEST_F(MessageBoxWindowTest, BoxAndButtonLieOnTheScreenWithTheWholeText) {
     // Unfitted, the 250- and 10,000-character paths made boxes about 2000 pixels wide, and the

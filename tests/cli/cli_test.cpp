@@ -57,6 +57,16 @@ void Drain(int outFd, int errFd, std::string& out, std::string& err) {
     }
 }
 
+// Replaces the process by the program with these arguments.
+[[noreturn]] void ExecProgram(const std::vector<std::string>& args) {
+    std::vector<char*> argv{const_cast<char*>(SEQUESTOR_PROGRAM)};
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    execv(SEQUESTOR_PROGRAM, argv.data());
+    _exit(127);
+}
+
 // Runs the program with standard input, output and error as pipes (input: `input`).
 Result RunProgram(const std::vector<std::string>& args, const std::string& input = "") {
     int in[2], out[2], err[2];
@@ -69,12 +79,7 @@ Result RunProgram(const std::vector<std::string>& args, const std::string& input
         dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
             close(fd);
-        std::vector<char*> argv{const_cast<char*>(SEQUESTOR_PROGRAM)};
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(SEQUESTOR_PROGRAM, argv.data());
-        _exit(127);
+        ExecProgram(args);
     }
     close(in[0]);
     close(out[1]);
@@ -102,14 +107,8 @@ Result RunOnTerminal(const std::vector<std::string>& args,
                      const std::function<Typing(const std::string&)>& onOutput) {
     int terminal = -1;
     const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
-    if (child == 0) {
-        std::vector<char*> argv{const_cast<char*>(SEQUESTOR_PROGRAM)};
-        for (const std::string& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(SEQUESTOR_PROGRAM, argv.data());
-        _exit(127);
-    }
+    if (child == 0)
+        ExecProgram(args);
     Result result;
     char buffer[4096];
     for (;;) {

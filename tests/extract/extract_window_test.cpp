@@ -11,6 +11,8 @@
 #include "support/temp_dir.h"
 #include "support/toolkit_log.h"
 #include "tests/support/choose_file.h"
+#include "tests/support/no_dialog_expected.h"
+#include "tests/support/window_test.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -75,22 +77,6 @@ private:
     wxString m_path;
 };
 
-// While it lives, any modal dialog is a test failure, answered with Cancel so the test goes on.
-class NoDialogExpected : public wxModalDialogHook {
-public:
-    NoDialogExpected() { Register(); }
-    ~NoDialogExpected() override { Unregister(); }
-
-protected:
-    int Enter(wxDialog* dialog) override {
-        const wxMessageDialog* box = dynamic_cast<wxMessageDialog*>(dialog);
-        ADD_FAILURE() << "unexpected dialog: "
-                      << (box ? box->GetMessage() : dialog->GetTitle()).utf8_string();
-        return wxID_CANCEL;
-    }
-    void Exit(wxDialog*) override {}
-};
-
 wxTreeItemId FindItem(wxFileTreeCtrl& tree, const wxString& path) {
     wxTreeItemId item = tree.GetRootItem();
     wxStringTokenizer components(path, "/", wxTOKEN_RET_EMPTY_ALL);
@@ -112,24 +98,8 @@ wxArrayString Paths(std::initializer_list<const char*> paths) {
     return result;
 }
 
-class ExtractWindowTest : public testing::Test {
+class ExtractWindowTest : public WindowTest {
 protected:
-    // The window's toolbar and tree take the pictures that the application decodes at start-up.
-    static void SetUpTestSuite() {
-        wxInitAllImageHandlers();
-        LoadEmbeddedImages();
-    }
-    void SetUp() override {
-        m_window = new TarnwickWindow();
-        wxTheApp->SetTopWindow(m_window);
-        m_window->Show();
-    }
-    void TearDown() override {
-        m_window->Destroy();
-        wxTheApp->SetTopWindow(nullptr);
-        wxYield();
-    }
-
     // An archive under the binary password, opened through File > Open; with `utf8Names` every
     // name carries the UTF-8 flag, as 7-Zip and bsdtar write non-ASCII names.
     void OpenArchive(std::initializer_list<std::pair<std::string, const char*>> entries,
@@ -163,7 +133,6 @@ protected:
     }
 
     TempDir m_root;
-    TarnwickWindow* m_window = nullptr;
 };
 
 TEST_F(ExtractWindowTest, MenuItemAndToolWithNothingSelectedShowOnlyTheWarning) {

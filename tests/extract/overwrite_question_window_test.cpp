@@ -7,6 +7,8 @@
 #include "tests/support/long_path.h"
 #include "tests/support/message_box_probe.h"
 
+#include "tests/support/window_test.h"
+
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/image.h>
@@ -16,25 +18,7 @@
 
 namespace {
 
-class OverwriteQuestionWindowTest : public testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        wxInitAllImageHandlers();
-        LoadEmbeddedImages();
-    }
-    void SetUp() override {
-        m_window = new TarnwickWindow();
-        wxTheApp->SetTopWindow(m_window);
-        m_window->Show();
-    }
-    void TearDown() override {
-        m_window->Destroy();
-        wxTheApp->SetTopWindow(nullptr);
-        wxYield();
-    }
-
-    TarnwickWindow* m_window = nullptr;
-};
+class OverwriteQuestionWindowTest : public WindowTest {};
 
 TEST_F(OverwriteQuestionWindowTest, BoxAndButtonsLieOnTheScreenAndTheClickDecides) {
     const struct {

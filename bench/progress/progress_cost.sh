@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What progress reporting costs the passes: the window's extraction pass (extract-selection, every
 # file item selected) and its listing pass (list-tree) with and without a progress sink, side by
-# side in one run, alternating, on the 200,000-entry archive, the 256 MiB AES-256 archive and the
+# side in one run, alternating, on the 200,000 entries in one folder, the 256 MiB AES-256 archive and the
 # 1,000,000-entry listing archive. Prints the median of each and the cost in percent (target:
 # at most 2).
 #
@@ -47,12 +47,12 @@ compare() {
         "$(awk -v a="$plain" -v b="$reported" 'BEGIN { printf "%+.1f%%", 100 * (b - a) / a }')"
 }
 
-for archive in many-200k.zip aes256-stored.zip listing-many-folders-1000000.zip; do
+for archive in one-folder-200k.zip aes256-stored.zip listing-many-folders-1000000.zip; do
     [[ -f $data/$archive ]] || { echo "$data/$archive is missing: make it first" >&2; exit 1; }
 done
 echo "runs: $runs per variant, alternating; load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-28s %10s %10s %8s\n' pass without_s with_s cost
-compare "extraction 200,000 entries" "$bin/extract-selection" "$data/many-200k.zip" \
+compare "extraction 200,000 entries" "$bin/extract-selection" "$data/one-folder-200k.zip" \
     "$data/out-progress" every-file
 compare "extraction 256 MiB AES-256" "$bin/extract-selection" "$data/aes256-stored.zip" \
     "$data/out-progress" every-file

@@ -8,7 +8,7 @@
 
 namespace {
 
-// Wipes the provider's copy of the password however the entry ends.
+// Gives the provider's copy of the password back however the entry ends.
 class PasswordLease {
 public:
     PasswordLease() : m_held(get_archive_password(1, m_bytes, m_length) >= 0) {}
@@ -34,6 +34,14 @@ EntryDataResult Failed(FailureStage stage, int code = 0) {
 }
 
 } // namespace
+
+PasswordHold::PasswordHold() {
+    hold_archive_password();
+}
+
+PasswordHold::~PasswordHold() {
+    end_archive_password_hold();
+}
 
 EntryDataResult ReadEntryData(archive_handle* archive, EntryDataSink& sink, EntryDataBuffer& buffer,
                               ProgressMeter& progress) {

@@ -38,7 +38,17 @@ private:
     std::unique_ptr<unsigned char[]> m_bytes;
 };
 
-// The password is asked for anew for this entry and wiped again when it is done.
+// A pass asks the provider for the password for every entry; while this lives the provider
+// reads the key file once and keeps the bytes in locked memory, wiped when it goes.
+class PasswordHold {
+public:
+    PasswordHold();
+    ~PasswordHold();
+    PasswordHold(const PasswordHold&) = delete;
+    PasswordHold& operator=(const PasswordHold&) = delete;
+};
+
+// The password is asked for anew for this entry.
 EntryDataResult ReadEntryData(archive_handle* archive, EntryDataSink& sink, EntryDataBuffer& buffer,
                               ProgressMeter& progress);
 

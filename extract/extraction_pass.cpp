@@ -72,6 +72,7 @@ void ExtractionPass::ExtractEntries(archive_handle* archive, uint64_t entryCount
     }
     EntryNameReader entry;
     EntryDataBuffer buffer;
+    const PasswordHold password;
     for (uint64_t i = 0; i < entryCount; ++i) {
         const int result = entry.Read(archive);
         if (result != ARCHIVE_OK) {

@@ -17,6 +17,7 @@ void VerifyEntries(archive_handle* archive, uint64_t entryCount, VerificationRep
     EntryNameReader entry;
     Discard nowhere;
     EntryDataBuffer buffer;
+    const PasswordHold password;
     for (uint64_t i = 0; i < entryCount; ++i) {
         const int result = entry.Read(archive);
         if (result != ARCHIVE_OK) {

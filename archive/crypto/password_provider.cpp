@@ -62,6 +62,8 @@ struct HeldPassword {
 };
 
 HeldPassword g_heldPassword;
+// Between hold_archive_password and end_archive_password_hold.
+bool g_holding = false;
 
 #ifdef _WIN32
 using PathString = std::wstring;
@@ -216,6 +218,11 @@ bool read_key_file(const PathString& path, HeldPassword& held) {
 int get_archive_password(int key, const unsigned char*& bytes, int& length) {
     if (key != 1)
         return -1;
+    if (g_holding && g_heldPassword.bytes != nullptr) {
+        bytes = g_heldPassword.bytes;
+        length = static_cast<int>(g_heldPassword.length);
+        return 0;
+    }
     g_heldPassword.release();
     const PathString path = key_file_path();
     if (path.empty())
@@ -228,6 +235,16 @@ int get_archive_password(int key, const unsigned char*& bytes, int& length) {
 }
 
 void release_archive_password() {
+    if (!g_holding)
+        g_heldPassword.release();
+}
+
+void hold_archive_password() {
+    g_holding = true;
+}
+
+void end_archive_password_hold() {
+    g_holding = false;
     g_heldPassword.release();
 }
 

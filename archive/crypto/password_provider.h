@@ -14,8 +14,16 @@
 // 64 KiB; a call for key 1 always wipes the bytes handed out before.
 int get_archive_password(int key, const unsigned char*& bytes, int& length);
 
-// Wipes and releases the bytes handed out last.
+// Wipes and releases the bytes handed out last (while a hold lasts, they stay until it ends).
 void release_archive_password();
+
+// For one pass over an archive, which asks for the password once for every entry: while the hold
+// lasts, the bytes read for the first successful request are handed out again for every later
+// one, so the key file is read once per pass rather than once per entry. They stay in the
+// locked, undumpable page and are wiped when the hold ends. Without a hold, every request reads
+// the file again.
+void hold_archive_password();
+void end_archive_password_hold();
 
 // Where the key file is looked for, as UTF-8, for messages that must name it; empty when no
 // location can be named.

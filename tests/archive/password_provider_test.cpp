@@ -230,4 +230,26 @@ TEST_F(PasswordProviderTest, RereadsTheFileOnEveryRequest) {
     EXPECT_EQ(deployed_password(), Bytes(bytes, bytes + length));
 }
 
+// A pass holds the password: the file is read for the first request only, and the bytes handed
+// out stay the same until the hold ends, which wipes them; then the file is read again.
+TEST_F(PasswordProviderTest, HoldHandsOutTheFirstBytesUntilItEndsAndWipesThem) {
+    const fs::path key = m_dir / "key";
+    setenv("SEQUESTOR_PASSWORD_FILE", key.c_str(), 1);
+    const unsigned char* bytes = nullptr;
+    int length = 0;
+    hold_archive_password();
+    write_file(key, deployed_password());
+    ASSERT_EQ(0, get_archive_password(1, bytes, length));
+    release_archive_password();
+    write_file(key, Bytes{1, 2, 3});
+    ASSERT_EQ(0, get_archive_password(1, bytes, length));
+    EXPECT_EQ(deployed_password(), Bytes(bytes, bytes + length));
+    release_archive_password();
+    end_archive_password_hold();
+    // The page stays the provider's, so what it held can be looked at: nothing.
+    EXPECT_EQ(Bytes(64, 0), Bytes(bytes, bytes + 64));
+    ASSERT_EQ(0, get_archive_password(1, bytes, length));
+    EXPECT_EQ((Bytes{1, 2, 3}), Bytes(bytes, bytes + length));
+}
+
 } // namespace

@@ -28,18 +28,35 @@ int EntryNameReader::Read(archive_handle* archive) {
     return result;
 }
 
+int WalkEntries(archive_handle* archive, uint64_t entryCount,
+                const std::function<bool(const EntryNameReader& entry)>& visit) {
+    EntryNameReader entry;
+    for (uint64_t i = 0; i < entryCount; ++i) {
+        const int result = entry.Read(archive);
+        if (result != ARCHIVE_OK)
+            return result;
+        if (!visit(entry))
+            return ARCHIVE_OK;
+        // Moving on only while an entry is due: the count, not the end of the list, ends the walk.
+        if (i + 1 < entryCount) {
+            const int moved = archive_next_entry(archive);
+            if (moved != ARCHIVE_OK)
+                return moved;
+        }
+    }
+    return ARCHIVE_OK;
+}
+
 EntryTotals CountEntries(archive_handle* archive, uint64_t entryCount,
                          const std::function<bool(const EntryName&)>& counted) {
-    EntryNameReader entry;
     EntryTotals totals;
-    for (uint64_t i = 0; i < entryCount && entry.Read(archive) == ARCHIVE_OK; ++i) {
+    WalkEntries(archive, entryCount, [&](const EntryNameReader& entry) {
         if (counted(entry.name)) {
             ++totals.entries;
             totals.bytes += entry.info.uncompressed_size;
         }
-        if (i + 1 < entryCount && archive_next_entry(archive) != ARCHIVE_OK)
-            break;
-    }
+        return true;
+    });
     archive_first_entry(archive);
     return totals;
 }

@@ -26,6 +26,12 @@ private:
     size_t m_usedBytes = 0;
 };
 
+// Visits the entries in archive order, by the archive's count, each with its info and decoded
+// name; the visitor returns false to end the walk. Returns ARCHIVE_OK when the walk ended (at the
+// last entry or by the visitor), or the reader's code when an entry could not be read or reached.
+int WalkEntries(archive_handle* archive, uint64_t entryCount,
+                const std::function<bool(const EntryNameReader& entry)>& visit);
+
 struct EntryTotals {
     uint64_t entries = 0;
     uint64_t bytes = 0; // uncompressed, as the central directory declares them

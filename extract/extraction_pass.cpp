@@ -70,53 +70,44 @@ void ExtractionPass::ExtractEntries(archive_handle* archive, uint64_t entryCount
             archive, entryCount, [this](const EntryName& name) { return IsWritten(name); });
         progress.SetTotals(totals.entries, totals.bytes);
     }
-    EntryNameReader entry;
     EntryDataBuffer buffer;
     const PasswordHold password;
-    for (uint64_t i = 0; i < entryCount; ++i) {
-        const int result = entry.Read(archive);
-        if (result != ARCHIVE_OK) {
-            m_prompter.ShowError(kReadFailed, {FailureStage::readArchive, result});
+    const int walked = WalkEntries(archive, entryCount, [&](const EntryNameReader& entry) {
+        if (!IsWritten(entry.name))
+            return true;
+        const std::string& path = entry.name.path;
+        if (!progress.StartEntry(path)) {
+            summary.cancelled = true;
+            return false;
+        }
+        const EntryToWrite target{path, TargetPathFor(shownDirectory, TextFromUtf8(path)),
+                                  DataMethodOf(entry.info)};
+        switch (ExtractEntry(archive, directory, target, m_prompter, buffer, progress)) {
+        case EntryOutcome::written:
+            ++summary.written;
             break;
+        case EntryOutcome::kept:
+            ++summary.kept;
+            // Counted as done, so the totals are reached when the pass is.
+            progress.AddBytes(entry.info.uncompressed_size);
+            break;
+        case EntryOutcome::failed:
+            ++summary.failed;
+            if (!m_keepGoing)
+                return false;
+            break;
+        case EntryOutcome::cancelled:
+            summary.cancelled = true;
+            return false;
         }
-        if (IsWritten(entry.name)) {
-            const std::string& path = entry.name.path;
-            if (!progress.StartEntry(path)) {
-                summary.cancelled = true;
-                return;
-            }
-            const EntryToWrite target{path, TargetPathFor(shownDirectory, TextFromUtf8(path)),
-                                      DataMethodOf(entry.info)};
-            switch (ExtractEntry(archive, directory, target, m_prompter, buffer, progress)) {
-            case EntryOutcome::written:
-                ++summary.written;
-                break;
-            case EntryOutcome::kept:
-                ++summary.kept;
-                // Counted as done, so the totals are reached when the pass is.
-                progress.AddBytes(entry.info.uncompressed_size);
-                break;
-            case EntryOutcome::failed:
-                ++summary.failed;
-                break;
-            case EntryOutcome::cancelled:
-                summary.cancelled = true;
-                return;
-            }
-            if (summary.failed > 0 && !m_keepGoing)
-                break;
-            if (!progress.FinishEntry()) {
-                summary.cancelled = true;
-                return;
-            }
+        if (!progress.FinishEntry()) {
+            summary.cancelled = true;
+            return false;
         }
-        if (i + 1 < entryCount) {
-            const int moved = archive_next_entry(archive);
-            if (moved != ARCHIVE_OK) {
-                m_prompter.ShowError(kReadFailed, {FailureStage::readArchive, moved});
-                break;
-            }
-        }
-    }
-    progress.Finish();
+        return true;
+    });
+    if (walked != ARCHIVE_OK)
+        m_prompter.ShowError(kReadFailed, {FailureStage::readArchive, walked});
+    if (!summary.cancelled)
+        progress.Finish();
 }

@@ -14,48 +14,39 @@ public:
 
 void VerifyEntries(archive_handle* archive, uint64_t entryCount, VerificationReporter& reporter,
                    ProgressMeter& progress, VerificationSummary& summary) {
-    EntryNameReader entry;
     Discard nowhere;
     EntryDataBuffer buffer;
     const PasswordHold password;
-    for (uint64_t i = 0; i < entryCount; ++i) {
-        const int result = entry.Read(archive);
-        if (result != ARCHIVE_OK) {
-            summary.archiveFailed = true;
-            reporter.ArchiveFailed({FailureStage::readArchive, result});
-            return;
+    const int walked = WalkEntries(archive, entryCount, [&](const EntryNameReader& entry) {
+        if (entry.name.isFolder)
+            return true;
+        if (!progress.StartEntry(entry.name.path)) {
+            summary.cancelled = true;
+            return false;
         }
-        if (!entry.name.isFolder) {
-            if (!progress.StartEntry(entry.name.path)) {
-                summary.cancelled = true;
-                return;
-            }
-            EntryDataResult read = ReadEntryData(archive, nowhere, buffer, progress);
-            if (read.outcome == EntryOutcome::cancelled) {
-                summary.cancelled = true;
-                return;
-            }
-            ++summary.checked;
-            if (read.outcome == EntryOutcome::failed) {
-                ++summary.failed;
-                read.failure.method = DataMethodOf(entry.info);
-                reporter.EntryFailed(entry.name.path, read.failure);
-            }
-            if (!progress.FinishEntry()) {
-                summary.cancelled = true;
-                return;
-            }
+        EntryDataResult read = ReadEntryData(archive, nowhere, buffer, progress);
+        if (read.outcome == EntryOutcome::cancelled) {
+            summary.cancelled = true;
+            return false;
         }
-        if (i + 1 < entryCount) {
-            const int moved = archive_next_entry(archive);
-            if (moved != ARCHIVE_OK) {
-                summary.archiveFailed = true;
-                reporter.ArchiveFailed({FailureStage::readArchive, moved});
-                return;
-            }
+        ++summary.checked;
+        if (read.outcome == EntryOutcome::failed) {
+            ++summary.failed;
+            read.failure.method = DataMethodOf(entry.info);
+            reporter.EntryFailed(entry.name.path, read.failure);
         }
+        if (!progress.FinishEntry()) {
+            summary.cancelled = true;
+            return false;
+        }
+        return true;
+    });
+    if (walked != ARCHIVE_OK) {
+        summary.archiveFailed = true;
+        reporter.ArchiveFailed({FailureStage::readArchive, walked});
+    } else if (!summary.cancelled) {
+        progress.Finish();
     }
-    progress.Finish();
 }
 
 } // namespace

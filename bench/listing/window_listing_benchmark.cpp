@@ -1,7 +1,9 @@
-// The main window with a 200,000-entry folder: the Open command from the chosen file to the
+// The main window with a 200,000-entry folder: the Open command from the closed dialog to the
 // drawn tree, and expanding that folder with the paint that follows; and the Open command for
-// 1,000,000 entries in 1,000 folders. Run on a display
-// (xvfb-run). Archives go to $LISTING_BENCH_DIR (default: the temp directory).
+// 1,000,000 entries in 1,000 folders, with bin/list-tree on the same archive as a whole process
+// beside it (the window should take at most 1.3 times as long). Run on a display (xvfb-run);
+// --benchmark_enable_random_interleaving=true alternates the two. Archives go to
+// $LISTING_BENCH_DIR (default: the temp directory).
 #include "app/command_ids.h"
 #include "app/embedded_images.h"
 #include "app/tarnwick_window.h"
@@ -15,8 +17,12 @@
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/init.h>
+#include <wx/stdpaths.h>
 #include <wx/testing.h>
 #include <wx/utils.h>
+
+#include <chrono>
+#include <cstdlib>
 
 #include <cstdio>
 #include <cstdlib>
@@ -42,9 +48,44 @@ std::string BenchArchive(const char* name, ListingShape shape, uint32_t count) {
     return path;
 }
 
+using Clock = std::chrono::steady_clock;
+
 TarnwickWindow* g_window = nullptr;
 std::string g_archive;
 std::string g_millionArchive;
+
+// Answers the Open dialog and notes when it closed: what the user waits for starts there.
+class ChooseFileNotingTime : public wxExpectModalBase<wxFileDialog, ChooseFileNotingTime> {
+public:
+    ChooseFileNotingTime(const wxString& path, Clock::time_point& closedAt)
+        : m_path(path), m_closedAt(closedAt) {}
+
+protected:
+    int OnInvoked(wxFileDialog* dialog) const override {
+        SetFileDialogPath(dialog, m_path);
+        m_closedAt = Clock::now();
+        return wxID_OK;
+    }
+
+private:
+    wxString m_path;
+    Clock::time_point& m_closedAt;
+};
+
+// The Open command on an empty window, timed from the closed dialog to the drawn tree.
+void OpenArchive(benchmark::State& state, const std::string& archive) {
+    g_window->GetTree()->DeleteRoot();
+    g_window->GetTree()->Update();
+    Clock::time_point closedAt;
+    wxTEST_DIALOG(
+        {
+            wxCommandEvent open(wxEVT_MENU, ID_OPEN);
+            g_window->GetEventHandler()->ProcessEvent(open);
+        },
+        ChooseFileNotingTime(archive, closedAt));
+    g_window->GetTree()->Update();
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - closedAt).count());
+}
 
 void OpenArchive(const std::string& archive = g_archive) {
     wxTEST_DIALOG(
@@ -64,19 +105,44 @@ wxTreeItemId TheFolder() {
 
 void BM_Window_Open200kEntryFolder(benchmark::State& state) {
     for (auto _ : state) {
-        OpenArchive();
+        OpenArchive(state, g_archive);
     }
 }
-BENCHMARK(BM_Window_Open200kEntryFolder)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_Window_Open200kEntryFolder)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseManualTime();
 
 void BM_Window_OpenMillionEntriesInThousandFolders(benchmark::State& state) {
     for (auto _ : state) {
-        OpenArchive(g_millionArchive);
+        OpenArchive(state, g_millionArchive);
     }
 }
 BENCHMARK(BM_Window_OpenMillionEntriesInThousandFolders)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(1);
+    ->Iterations(1)
+    ->UseManualTime();
+
+// The same archive through bin/list-tree, beside this program, as a whole process.
+void BM_ListTreeProgram_MillionEntriesInThousandFolders(benchmark::State& state) {
+    const wxString listTree =
+        wxFileName(wxStandardPaths::Get().GetExecutablePath()).GetPathWithSep() + "list-tree";
+    if (!wxFileName::IsFileExecutable(listTree)) {
+        state.SkipWithError("bin/list-tree is not built");
+        return;
+    }
+    const std::string command =
+        "'" + listTree.utf8_string() + "' '" + g_millionArchive + "' > /dev/null";
+    for (auto _ : state) {
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("list-tree failed");
+        }
+    }
+}
+BENCHMARK(BM_ListTreeProgram_MillionEntriesInThousandFolders)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 // Expanding the folder and drawing the rows that then show: what a click on its button costs.
 void BM_Window_Expand200kEntryFolderAndPaint(benchmark::State& state) {

@@ -1,5 +1,21 @@
 #include "browse/pass_progress.h"
 
+#ifdef __linux__
+#include <time.h>
+#endif
+
+PassProgress::Clock::time_point PassProgress::Now() const {
+#ifdef __linux__
+    // The coarse monotonic clock shares the precise one's origin and costs a fifth as much.
+    timespec now;
+    if (clock_gettime(CLOCK_MONOTONIC_COARSE, &now) == 0) {
+        return Clock::time_point(std::chrono::duration_cast<Clock::duration>(
+            std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec)));
+    }
+#endif
+    return Clock::now();
+}
+
 ProgressMeter::ProgressMeter(PassProgress* sink) : m_sink(sink) {
     if (m_sink != nullptr) {
         m_start = m_sink->Now();

@@ -32,8 +32,10 @@ public:
     // False asks the pass to stop as soon as it can (the user cancelled). The answer to a
     // finished report does not matter.
     virtual bool Report(const PassProgressState& state) = 0;
-    // The time that the throttle and the elapsed time go by; tests may run it faster.
-    virtual Clock::time_point Now() const { return Clock::now(); }
+    // The time that the throttle and the elapsed time go by; tests may run it faster. A pass
+    // looks at it once per entry and per piece, so it is read where it costs least: to a few
+    // milliseconds, ample for ten reports a second.
+    virtual Clock::time_point Now() const;
 };
 
 // Inside a pass: the counts, and when the next report is due. Without a sink it reports nothing

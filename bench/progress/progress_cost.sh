@@ -2,8 +2,9 @@
 # What progress reporting costs the passes: the window's extraction pass (extract-selection, every
 # file item selected) and its listing pass (list-tree) with and without a progress sink, side by
 # side in one run, alternating, on the 200,000 entries in one folder, the 256 MiB AES-256 archive and the
-# 1,000,000-entry listing archive. Prints the median of each and the cost in percent (target:
-# at most 2).
+# 1,000,000-entry listing archive. Prints the median and the fastest run of each and the cost in
+# percent by both (target: at most 2). On a shared machine the spread of one program's runs can
+# exceed the cost looked for; the fastest run, which noise only slows, is then the steadier one.
 #
 # Usage: progress_cost.sh [DATA_DIR [BIN_DIR]]   (defaults: build/bench-data, build/bin)
 # RUNS=n sets the runs per variant (default 5). The archives come from bench/compare_with_peers.sh
@@ -17,6 +18,8 @@ runs=${RUNS:-5}
 export SEQUESTOR_PASSWORD_FILE=$data/archive-password
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+fastest() { sort -g | head -n 1; }
+percent() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%+.1f%%", 100 * (b - a) / a }'; }
 
 # seconds COMMAND...: the wall time of one run, its output discarded.
 seconds() {
@@ -40,18 +43,21 @@ compare() {
         with+=("$(seconds "$@" --progress)")
     done
     rm -rf "$data/out-progress"
-    local plain reported
+    local plain reported plain_fastest reported_fastest
     plain=$(printf '%s\n' "${without[@]}" | median)
     reported=$(printf '%s\n' "${with[@]}" | median)
-    printf '%-28s %10s %10s %8s\n' "$label" "$plain" "$reported" \
-        "$(awk -v a="$plain" -v b="$reported" 'BEGIN { printf "%+.1f%%", 100 * (b - a) / a }')"
+    plain_fastest=$(printf '%s\n' "${without[@]}" | fastest)
+    reported_fastest=$(printf '%s\n' "${with[@]}" | fastest)
+    printf '%-28s %10s %10s %8s %10s %10s %8s\n' "$label" "$plain" "$reported" \
+        "$(percent "$plain" "$reported")" "$plain_fastest" "$reported_fastest" \
+        "$(percent "$plain_fastest" "$reported_fastest")"
 }
 
 for archive in one-folder-200k.zip aes256-stored.zip listing-many-folders-1000000.zip; do
     [[ -f $data/$archive ]] || { echo "$data/$archive is missing: make it first" >&2; exit 1; }
 done
 echo "runs: $runs per variant, alternating; load before: $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-28s %10s %10s %8s\n' pass without_s with_s cost
+printf '%-28s %10s %10s %8s %10s %10s %8s\n' pass median_s with_s cost fastest_s with_s cost
 compare "extraction 200,000 entries" "$bin/extract-selection" "$data/one-folder-200k.zip" \
     "$data/out-progress" every-file
 compare "extraction 256 MiB AES-256" "$bin/extract-selection" "$data/aes256-stored.zip" \

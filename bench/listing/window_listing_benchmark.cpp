@@ -72,10 +72,8 @@ private:
     Clock::time_point& m_closedAt;
 };
 
-// The Open command on an empty window, timed from the closed dialog to the drawn tree.
-void OpenArchive(benchmark::State& state, const std::string& archive) {
-    g_window->GetTree()->DeleteRoot();
-    g_window->GetTree()->Update();
+// The Open command answered with `archive`, up to the drawn tree; returns when the dialog closed.
+Clock::time_point OpenArchive(const std::string& archive = g_archive) {
     Clock::time_point closedAt;
     wxTEST_DIALOG(
         {
@@ -84,17 +82,15 @@ void OpenArchive(benchmark::State& state, const std::string& archive) {
         },
         ChooseFileNotingTime(archive, closedAt));
     g_window->GetTree()->Update();
-    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - closedAt).count());
+    return closedAt;
 }
 
-void OpenArchive(const std::string& archive = g_archive) {
-    wxTEST_DIALOG(
-        {
-            wxCommandEvent open(wxEVT_MENU, ID_OPEN);
-            g_window->GetEventHandler()->ProcessEvent(open);
-        },
-        ChooseFile(archive));
+// The Open command on an empty window, timed from the closed dialog to the drawn tree.
+void OpenOnEmptyWindow(benchmark::State& state, const std::string& archive) {
+    g_window->GetTree()->DeleteRoot();
     g_window->GetTree()->Update();
+    const Clock::time_point closedAt = OpenArchive(archive);
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - closedAt).count());
 }
 
 wxTreeItemId TheFolder() {
@@ -105,7 +101,7 @@ wxTreeItemId TheFolder() {
 
 void BM_Window_Open200kEntryFolder(benchmark::State& state) {
     for (auto _ : state) {
-        OpenArchive(state, g_archive);
+        OpenOnEmptyWindow(state, g_archive);
     }
 }
 BENCHMARK(BM_Window_Open200kEntryFolder)
@@ -115,7 +111,7 @@ BENCHMARK(BM_Window_Open200kEntryFolder)
 
 void BM_Window_OpenMillionEntriesInThousandFolders(benchmark::State& state) {
     for (auto _ : state) {
-        OpenArchive(state, g_millionArchive);
+        OpenOnEmptyWindow(state, g_millionArchive);
     }
 }
 BENCHMARK(BM_Window_OpenMillionEntriesInThousandFolders)

@@ -150,11 +150,11 @@ PY
 # many-folders spreads them over 1,000 folders in turns, one-folder puts them in one folder in
 # scrambled name order, which 7z never writes.
 make_listing_archive() {
-    local spec=${1#listing-}
-    spec=${spec%.zip}
+    local shape_and_count=${1#listing-}
+    shape_and_count=${shape_and_count%.zip}
     [[ -f $data/$1 ]] && return
     echo "making $1"
-    "$bin/make-listing-archive" "$data/$1" "${spec%-*}" "${spec##*-}"
+    "$bin/make-listing-archive" "$data/$1" "${shape_and_count%-*}" "${shape_and_count##*-}"
 }
 
 # What each program runs; the words are split before the fields are filled in, so paths keep

@@ -4,7 +4,7 @@
 #include "browse/entry_path.h"
 #include "browse/pass_progress.h"
 #include "extract/entry_extraction.h"
-#include "extract/entry_name_reader.h"
+#include "browse/entry_name_reader.h"
 #include "extract/target_path.h"
 
 #include <cerrno>

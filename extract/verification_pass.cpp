@@ -3,7 +3,7 @@
 #include "archive/archive.h"
 #include "browse/pass_progress.h"
 #include "extract/entry_data.h"
-#include "extract/entry_name_reader.h"
+#include "browse/entry_name_reader.h"
 
 namespace {
 

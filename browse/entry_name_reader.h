@@ -1,7 +1,7 @@
 // The current entry's info and decoded name, read with buffers that serve a whole walk over the
 // archive's entries.
-#ifndef ORVANE_EXTRACT_ENTRY_NAME_READER_H
-#define ORVANE_EXTRACT_ENTRY_NAME_READER_H
+#ifndef ORVANE_BROWSE_ENTRY_NAME_READER_H
+#define ORVANE_BROWSE_ENTRY_NAME_READER_H
 
 #include "archive/archive.h"
 #include "browse/entry_path.h"

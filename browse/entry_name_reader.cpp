@@ -1,4 +1,4 @@
-#include "extract/entry_name_reader.h"
+#include "browse/entry_name_reader.h"
 
 #include <algorithm>
 

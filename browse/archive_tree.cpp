@@ -86,6 +86,19 @@ bool ArchiveTree::FindChildByText(TreeNodeId& node, std::string_view component) 
     return true;
 }
 
+TreeNodeId ArchiveTree::FindPath(std::string_view path) const {
+    TreeNodeId node = kRoot;
+    size_t start = 0;
+    while (start <= path.size()) {
+        const size_t end = std::min(path.find('/', start), path.size());
+        if (!FindChildByText(node, path.substr(start, end - start))) {
+            return kNoTreeNode;
+        }
+        start = end + 1;
+    }
+    return node;
+}
+
 TreeNodeId ArchiveTree::InsertEntryPath(std::string_view entryPath,
                                         const archive_entry_info& info) {
     SplitEntryPath(entryPath, m_components);

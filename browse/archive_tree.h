@@ -33,6 +33,9 @@ public:
     TreeNodeId InsertEntryPath(std::string_view entryPath, const archive_entry_info& info);
     // The first child of `node` whose text equals `component`: on success `node` becomes it.
     bool FindChildByText(TreeNodeId& node, std::string_view component) const;
+    // The node that a path of components joined by "/" names, from the root; kNoTreeNode when
+    // a component is not there (an empty path names nothing).
+    TreeNodeId FindPath(std::string_view path) const;
 
     // Orders every node's children: folder items (nodes with children) before file items, each
     // group by text in byte order.

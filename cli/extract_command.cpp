@@ -20,18 +20,10 @@ constexpr int kUsageError = 2;
 constexpr int kInterrupted = 130;
 
 // A path as `list` prints it: components joined by "/", a folder with one more "/" at the end.
-TreeNodeId FindPrintedPath(const ArchiveTree& tree, std::string path) {
+TreeNodeId FindPrintedPath(const ArchiveTree& tree, std::string_view path) {
     if (!path.empty() && path.back() == '/')
-        path.pop_back();
-    TreeNodeId node = ArchiveTree::kRoot;
-    size_t start = 0;
-    while (start <= path.size()) {
-        const size_t end = std::min(path.find('/', start), path.size());
-        if (!tree.FindChildByText(node, std::string_view(path).substr(start, end - start)))
-            return kNoTreeNode;
-        start = end + 1;
-    }
-    return node == ArchiveTree::kRoot ? kNoTreeNode : node;
+        path.remove_suffix(1);
+    return tree.FindPath(path);
 }
 
 // Every node's place in the tree's order, so the chosen nodes come parents first as the window's

@@ -53,18 +53,6 @@ std::vector<SelectableTree::Item> SelectInTreeOrder(const ArchiveTree& tree, boo
     return items;
 }
 
-SelectableTree::Item FindNode(const ArchiveTree& tree, const std::string& path) {
-    TreeNodeId node = ArchiveTree::kRoot;
-    size_t start = 0;
-    while (start <= path.size()) {
-        const size_t end = std::min(path.find('/', start), path.size());
-        if (!tree.FindChildByText(node, std::string_view(path).substr(start, end - start)))
-            return nullptr;
-        start = end + 1;
-    }
-    return ArchiveTreeItems::ItemOf(node);
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -90,8 +78,8 @@ int main(int argc, char** argv) {
     std::vector<SelectableTree::Item> selected;
     if (mode.rfind("folder:", 0) == 0) {
         SelectInTreeOrder(tree, true, files);
-        if (SelectableTree::Item folder = FindNode(tree, mode.substr(7)))
-            selected.push_back(folder);
+        if (const TreeNodeId folder = tree.FindPath(mode.substr(7)); folder != kNoTreeNode)
+            selected.push_back(ArchiveTreeItems::ItemOf(folder));
     } else {
         selected = SelectInTreeOrder(tree, mode == "every-file", files);
     }

@@ -1,10 +1,10 @@
 #include "extract/extraction_pass.h"
 
 #include "archive/archive.h"
+#include "browse/entry_name_reader.h"
 #include "browse/entry_path.h"
 #include "browse/pass_progress.h"
 #include "extract/entry_extraction.h"
-#include "browse/entry_name_reader.h"
 #include "extract/target_path.h"
 
 #include <cerrno>

@@ -1,9 +1,9 @@
 #include "extract/verification_pass.h"
 
 #include "archive/archive.h"
+#include "browse/entry_name_reader.h"
 #include "browse/pass_progress.h"
 #include "extract/entry_data.h"
-#include "browse/entry_name_reader.h"
 
 namespace {
 

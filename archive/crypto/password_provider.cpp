@@ -14,7 +14,6 @@
 
 #include <cerrno>
 #include <cstdint>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

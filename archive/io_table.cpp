@@ -11,7 +11,11 @@
 #include <new>
 #include <sys/types.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+
+#include <string>
+#else
 #include <unistd.h>
 #endif
 
@@ -19,6 +23,18 @@ namespace {
 
 // The C runtime's 64-bit seek and tell: a narrower offset would silently wrap past 4 GiB.
 #ifdef _WIN32
+// Paths are UTF-8; the runtime's narrow functions would read them in the ANSI code page, so the
+// file is opened by its wide name. A path that is not valid UTF-8 names no file.
+FILE* open_file(const char* path, const char* mode) {
+    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
+    if (length == 0) {
+        return nullptr;
+    }
+    std::wstring wide_path(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide_path.data(), length);
+    const std::wstring wide_mode(mode, mode + std::strlen(mode));
+    return _wfopen(wide_path.c_str(), wide_mode.c_str());
+}
 using FileOffset = __int64;
 int seek_file(FILE* file, FileOffset offset, int origin) {
     return _fseeki64(file, offset, origin);
@@ -27,6 +43,9 @@ FileOffset tell_file(FILE* file) {
     return _ftelli64(file);
 }
 #else
+FILE* open_file(const char* path, const char* mode) {
+    return std::fopen(path, mode);
+}
 using FileOffset = off_t;
 static_assert(sizeof(FileOffset) >= 8, "64-bit file offsets needed (_FILE_OFFSET_BITS=64)");
 int seek_file(FILE* file, FileOffset offset, int origin) {
@@ -81,7 +100,7 @@ void* stdio_open(void*, const char* path, int mode) {
     if (stream == nullptr) {
         return nullptr;
     }
-    stream->file = std::fopen(path, mode_text);
+    stream->file = open_file(path, mode_text);
     if (stream->file == nullptr) {
         delete stream;
         return nullptr;

@@ -12,7 +12,7 @@ dpkg-dev file lintian appstream desktop-file-utils"
 WINDOWS_BUILD_PACKAGES="cmake make pkg-config g++-mingw-w64-x86-64-posix
 binutils-mingw-w64-x86-64 mingw-w64-tools libz-mingw-w64-dev googletest dpkg-dev perl
 librsvg2-bin imagemagick"
-WINDOWS_TEST_PACKAGES="wine64 wine xvfb xauth imagemagick"
+WINDOWS_TEST_PACKAGES="wine64 wine xvfb xauth x11-utils imagemagick"
 
 install_missing() {
     local missing=()

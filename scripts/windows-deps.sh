@@ -115,12 +115,28 @@ build_library() {
 }
 
 cross_cflags="-O2 -g0"
+# The compilers, through ccache where it is installed, so a build that is stopped and started
+# again compiles only what it had not reached.
+launcher=$(command -v ccache || true)
+cross_cc="${launcher:+$launcher }$host-gcc"
+cross_cxx="${launcher:+$launcher }$host-g++"
+
+# Runs a step of a build with its output in a log file, shown only when the step fails.
+logged() {
+    local log=$1
+    shift
+    if ! "$@" >>"$log" 2>&1; then
+        tail -n 40 "$log" >&2
+        echo "windows-deps: failed: $* (log: $PWD/$log)" >&2
+        return 1
+    fi
+}
 
 # bzip2's library is seven C files; its makefile would also build and run the tools.
 build_bzip2() {
     local objects=() source
     for source in blocksort huffman crctable randtable compress decompress bzlib; do
-        nice "$host-gcc" $1 -c "$source.c" -o "$source.o"
+        logged build.log nice $cross_cc $1 -c "$source.c" -o "$source.o"
         objects+=("$source.o")
     done
     "$host-ar" rcs libbz2.a "${objects[@]}"
@@ -131,45 +147,45 @@ build_bzip2() {
 # libcrypto alone: libssl, the command-line tool, tests and manuals are not built.
 build_openssl() {
     # shellcheck disable=SC2086
-    nice ./Configure $1 --cross-compile-prefix="$host-" --prefix="$prefix" --libdir=lib \
-        >configure.log
-    nice make -j"$jobs" build_generated >build.log
-    nice make -j"$jobs" libcrypto.a >>build.log
+    logged build.log nice ./Configure $1 CC="$cross_cc" AR="$host-ar" RANLIB="$host-ranlib" \
+        RC="$host-windres" --prefix="$prefix" --libdir=lib
+    logged build.log nice make -j"$jobs" build_generated
+    logged build.log nice make -j"$jobs" libcrypto.a
     mkdir -p "$prefix/include/openssl" "$prefix/lib/pkgconfig"
     install -m 644 include/openssl/*.h "$prefix/include/openssl/"
     install -m 644 libcrypto.a "$prefix/lib/libcrypto.a"
-    nice make libcrypto.pc >/dev/null
+    logged build.log nice make libcrypto.pc
     install -m 644 libcrypto.pc "$prefix/lib/pkgconfig/libcrypto.pc"
 }
 
 build_libpng() {
     # shellcheck disable=SC2086
-    nice ./configure --host="$host" --prefix="$prefix" $1 CFLAGS="$cross_cflags" \
-        CPPFLAGS="-I/usr/$host/include" LDFLAGS="-L/usr/$host/lib" >configure.log
-    nice make -j"$jobs" install >build.log
+    logged build.log nice ./configure --host="$host" --prefix="$prefix" $1 CC="$cross_cc" \
+        CFLAGS="$cross_cflags" CPPFLAGS="-I/usr/$host/include" LDFLAGS="-L/usr/$host/lib"
+    logged build.log nice make -j"$jobs" install
 }
 
 build_wxwidgets() {
     mkdir -p build-msw
     cd build-msw
     # shellcheck disable=SC2086
-    nice ../configure --host="$host" --build="$(gcc -dumpmachine)" --prefix="$prefix" $1 \
-        CFLAGS="$cross_cflags" CXXFLAGS="$cross_cflags" \
+    logged build.log nice ../configure --host="$host" --build="$(gcc -dumpmachine)" \
+        --prefix="$prefix" $1 CC="$cross_cc" CXX="$cross_cxx" CFLAGS="$cross_cflags" \
+        CXXFLAGS="$cross_cflags" \
         CPPFLAGS="-I$prefix/include -I/usr/$host/include" LDFLAGS="-L$prefix/lib" \
-        PKG_CONFIG_PATH="$prefix/lib/pkgconfig" PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig" \
-        >configure.log
-    nice make -j"$jobs" >build.log
-    nice make install >install.log
+        PKG_CONFIG_PATH="$prefix/lib/pkgconfig" PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig"
+    logged build.log nice make -j"$jobs"
+    logged build.log nice make install
 }
 
 # GoogleTest ships as sources in Debian's googletest package; built with our toolchain file.
 build_googletest() {
     # shellcheck disable=SC2086
-    nice cmake -S /usr/src/googletest -B "$work/googletest" \
+    logged "$work/googletest.log" nice cmake -S /usr/src/googletest -B "$work/googletest" \
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_INSTALL_PREFIX="$prefix" $1 >/dev/null
-    nice cmake --build "$work/googletest" -j"$jobs" >/dev/null
-    cmake --install "$work/googletest" >/dev/null
+        -DCMAKE_INSTALL_PREFIX="$prefix" $1
+    logged "$work/googletest.log" nice cmake --build "$work/googletest" -j"$jobs"
+    logged "$work/googletest.log" cmake --install "$work/googletest"
     rm -rf "$work/googletest"
 }
 
@@ -177,8 +193,14 @@ fetch_source_indexes
 
 build_library bzip2 "$(fetch_source bzip2)" "$cross_cflags -D_FILE_OFFSET_BITS=64" \
     build_bzip2 bzip2
-build_library openssl "$(fetch_source openssl)" \
-    "mingw64 no-shared no-module no-dso no-engine no-tests" build_openssl openssl
+# libcrypto with the algorithms that the reader and its tests use (AES, SHA-1, HMAC, PBKDF2) and
+# what the default provider needs around them; the rest is left out to keep the build short.
+build_library openssl "$(fetch_source openssl)" "mingw64 no-shared no-module no-dso no-engine
+no-tests no-legacy no-async no-comp no-sock no-ui-console no-autoload-config
+no-aria no-bf no-blake2 no-camellia no-cast no-chacha no-poly1305 no-des no-dh no-dsa no-ec
+no-gost no-idea no-md4 no-mdc2 no-ocb no-rc2 no-rc4 no-rc5 no-rmd160 no-scrypt no-seed
+no-siphash no-siv no-sm2 no-sm3 no-sm4 no-srp no-whirlpool no-cms no-ct no-ocsp no-ts no-cmp
+no-rfc3779 no-psk no-srtp no-ssl-trace no-dtls no-tls" build_openssl openssl
 build_library libpng "$(fetch_source libpng1.6)" \
     "--disable-shared --enable-static --disable-tools" build_libpng libpng1.6
 # The MSW port, static, with the base and core libraries that the programs link (and adv, which

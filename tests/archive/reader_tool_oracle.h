@@ -5,6 +5,7 @@
 
 #include "archive/archive.h"
 #include "support/external_tool.h"
+#include "temp_directory.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -22,11 +23,7 @@ using Bytes = std::vector<uint8_t>;
 // A directory of its own for one test, removed with everything in it when the test ends.
 class ScratchDir {
 public:
-    ScratchDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "orvane-reader-XXXXXX").string();
-        m_path = mkdtemp(pattern.data());
-    }
+    ScratchDir() : m_path(MakeTempDirectory("orvane-reader").string()) {}
     ~ScratchDir() {
         std::error_code ignored;
         std::filesystem::remove_all(m_path, ignored);

@@ -1,13 +1,17 @@
-// Core dumps off and the password's memory locked: checked in a child process, since turning
-// dumps off cannot be undone.
+// Core dumps off and the password's memory locked: on Linux checked in a child process, since
+// turning dumps off cannot be undone.
 #include "archive/crypto/secret_memory.h"
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdint>
 #include <cstring>
@@ -16,6 +20,21 @@
 #include <string>
 
 namespace {
+
+#ifdef _WIN32
+// Windows writes no core files; only the locking has a form there. Wine unlocks whatever it is
+// asked to, so there this shows only that the secret is page-aligned and usable.
+TEST(SecretMemory, SecretsAreLockedWhileHeld) {
+    unsigned char* secret = allocate_secret(64);
+    ASSERT_NE(nullptr, secret);
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(secret) % 4096);
+    std::memset(secret, 0xA5, 64);
+    // Unlocking succeeds only where the page was locked; it is locked again for free_secret.
+    EXPECT_NE(0, VirtualUnlock(secret, 64)) << GetLastError();
+    VirtualLock(secret, 64);
+    free_secret(secret, 64);
+}
+#else
 
 // Runs `check` in a child process; true when it returned true there.
 bool InChild(const std::function<bool()>& check) {
@@ -70,5 +89,6 @@ TEST(SecretMemory, SecretsAreLockedWhileHeld) {
         return locked && ProcLine("/proc/self/status", "VmLck:").find(" 0 kB") != std::string::npos;
     }));
 }
+#endif
 
 } // namespace

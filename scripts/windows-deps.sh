@@ -151,17 +151,15 @@ build_openssl() {
         RC="$host-windres" --prefix="$prefix" --libdir=lib
     logged build.log nice make -j"$jobs" build_generated
     logged build.log nice make -j"$jobs" libcrypto.a
-    mkdir -p "$prefix/include/openssl" "$prefix/lib/pkgconfig"
+    mkdir -p "$prefix/include/openssl"
     install -m 644 include/openssl/*.h "$prefix/include/openssl/"
     install -m 644 libcrypto.a "$prefix/lib/libcrypto.a"
-    logged build.log nice make libcrypto.pc
-    install -m 644 libcrypto.pc "$prefix/lib/pkgconfig/libcrypto.pc"
 }
 
 build_libpng() {
     # shellcheck disable=SC2086
     logged build.log nice ./configure --host="$host" --prefix="$prefix" $1 CC="$cross_cc" \
-        CFLAGS="$cross_cflags" CPPFLAGS="-I/usr/$host/include" LDFLAGS="-L/usr/$host/lib"
+        CFLAGS="$cross_cflags"
     logged build.log nice make -j"$jobs" install
 }
 
@@ -172,7 +170,7 @@ build_wxwidgets() {
     logged build.log nice ../configure --host="$host" --build="$(gcc -dumpmachine)" \
         --prefix="$prefix" $1 CC="$cross_cc" CXX="$cross_cxx" CFLAGS="$cross_cflags" \
         CXXFLAGS="$cross_cflags" \
-        CPPFLAGS="-I$prefix/include -I/usr/$host/include" LDFLAGS="-L$prefix/lib" \
+        CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib" \
         PKG_CONFIG_PATH="$prefix/lib/pkgconfig" PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig"
     logged build.log nice make -j"$jobs"
     logged build.log nice make install
@@ -213,7 +211,7 @@ build_library wxwidgets "$(fetch_source wxwidgets3.2)" "--with-msw --disable-sha
 --disable-ribbon --disable-mediactrl --disable-sound --disable-sockets --disable-protocols
 --disable-url --disable-fs_inet --disable-debugreport --disable-webrequest --disable-svg
 --disable-postscript --disable-printarch --disable-help --disable-dbghelp --disable-grid
---disable-dataviewctrl --disable-calendar --disable-datepick --disable-timepick --disable-mdi
+--disable-dataviewctrl --disable-treelist --disable-calendar --disable-datepick --disable-timepick --disable-mdi
 --disable-mdidoc --disable-docview --disable-wizarddlg --disable-tipdlg --disable-splash
 --disable-joystick --disable-taskbaricon --disable-notifmsg --disable-fswatcher --disable-ipc
 --enable-repro-build --disable-precomp-headers" build_wxwidgets wxwidgets3.2

@@ -47,9 +47,9 @@ Pass RunPass(const TempDir& root, const std::vector<zipfix::EntryPlan>& entries,
     archive_handle* handle = nullptr;
     const std::string target = root / "out";
     Pass pass;
-    pass.summary =
-        ExtractionPass(selection, prompter, &progress)
-            .Run((root / "archive.zip").c_str(), {target, wxString::FromUTF8(target)}, handle);
+    pass.summary = ExtractionPass(selection, prompter, &progress)
+                       .Run((root / "archive.zip").c_str(),
+                            TargetFromChosenPath(wxString::FromUTF8(target)), handle);
     pass.shown = prompter.Shown();
     return pass;
 }

@@ -246,7 +246,8 @@ TEST_P(HostileArchive, ListsEveryEntryAndExtractsOnlyWhatIsSound) {
     const long before = PeakKiB();
     const auto start = std::chrono::steady_clock::now();
     ExtractionPass(selection, prompter)
-        .Run((root / "archive.zip").c_str(), {target, wxString::FromUTF8(target)}, handle);
+        .Run((root / "archive.zip").c_str(), TargetFromChosenPath(wxString::FromUTF8(target)),
+             handle);
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
     const long grown = PeakKiB() - before;
 

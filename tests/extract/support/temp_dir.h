@@ -19,7 +19,7 @@ public:
 
     const std::filesystem::path& Path() const { return m_path; }
     std::string operator/(const std::string& relative) const {
-        return (m_path / relative).string();
+        return (m_path / relative).u8string();
     }
 
 private:

@@ -119,7 +119,6 @@ cross_cflags="-O2 -g0"
 # again compiles only what it had not reached.
 launcher=$(command -v ccache || true)
 cross_cc="${launcher:+$launcher }$host-gcc"
-cross_cxx="${launcher:+$launcher }$host-g++"
 
 # Runs a step of a build with its output in a log file, shown only when the step fails.
 logged() {
@@ -167,8 +166,9 @@ build_wxwidgets() {
     mkdir -p build-msw
     cd build-msw
     # shellcheck disable=SC2086
+    # Without ccache, which cannot keep precompiled headers.
     logged build.log nice ../configure --host="$host" --build="$(gcc -dumpmachine)" \
-        --prefix="$prefix" $1 CC="$cross_cc" CXX="$cross_cxx" CFLAGS="$cross_cflags" \
+        --prefix="$prefix" $1 CFLAGS="$cross_cflags" \
         CXXFLAGS="$cross_cflags" \
         CPPFLAGS="-I$prefix/include" LDFLAGS="-L$prefix/lib" \
         PKG_CONFIG_PATH="$prefix/lib/pkgconfig" PKG_CONFIG_LIBDIR="$prefix/lib/pkgconfig"
@@ -203,6 +203,7 @@ build_library libpng "$(fetch_source libpng1.6)" \
     "--disable-shared --enable-static --disable-tools" build_libpng libpng1.6
 # The MSW port, static, with the base and core libraries that the programs link (and adv, which
 # configure makes of what is left); every optional library and the larger unused controls off.
+# Precompiled headers: most of each file's compile time goes to wx's own headers.
 build_library wxwidgets "$(fetch_source wxwidgets3.2)" "--with-msw --disable-shared
 --enable-unicode --with-cxx=17 --with-libpng=sys --with-zlib=sys --without-libjpeg
 --without-libtiff --without-liblzma --without-expat --without-regex --without-opengl
@@ -211,10 +212,11 @@ build_library wxwidgets "$(fetch_source wxwidgets3.2)" "--with-msw --disable-sha
 --disable-ribbon --disable-mediactrl --disable-sound --disable-sockets --disable-protocols
 --disable-url --disable-fs_inet --disable-debugreport --disable-webrequest --disable-svg
 --disable-postscript --disable-printarch --disable-help --disable-dbghelp --disable-grid
---disable-dataviewctrl --disable-treelist --disable-calendar --disable-datepick --disable-timepick --disable-mdi
---disable-mdidoc --disable-docview --disable-wizarddlg --disable-tipdlg --disable-splash
---disable-joystick --disable-taskbaricon --disable-notifmsg --disable-fswatcher --disable-ipc
---enable-repro-build --disable-precomp-headers" build_wxwidgets wxwidgets3.2
+--disable-dataviewctrl --disable-treelist --disable-calendar --disable-datepick
+--disable-timepick --disable-mdi --disable-mdidoc --disable-docview --disable-wizarddlg
+--disable-tipdlg --disable-splash --disable-joystick --disable-taskbaricon --disable-notifmsg
+--disable-fswatcher --disable-ipc --enable-repro-build --enable-precomp-headers" \
+    build_wxwidgets wxwidgets3.2
 build_library googletest "$(dpkg-query -W -f='${Version}' googletest)" \
     "-DBUILD_GMOCK=OFF" build_googletest
 echo "windows-deps: all in $prefix"

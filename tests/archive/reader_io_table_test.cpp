@@ -145,13 +145,34 @@ TEST_F(DefaultTable, OriginsMoveLikeTheRuntimeSeek) {
     close(stream);
 }
 
+// Paths are UTF-8 on every system: on Windows the name is opened by its wide form, never read
+// in the ANSI code page, where these characters would name another file or none.
+TEST_F(DefaultTable, OpensUtf8PathsWithCharactersOfAnyScript) {
+    const Bytes file = noise_bytes(1000, 3);
+    const std::string path = m_scratch.path("r\xc3\xa9sum\xc3\xa9-\xe5\xaf\x86\xe9\x92\xa5.bin");
+    write_file(path, file);
+    void* stream = open(path, ARCHIVE_IO_READ | ARCHIVE_IO_EXISTING);
+    ASSERT_NE(stream, nullptr);
+    Bytes buffer(file.size());
+    EXPECT_EQ(read(stream, buffer.data(), buffer.size()), file.size());
+    EXPECT_EQ(buffer, file);
+    close(stream);
+    EXPECT_EQ(open(path + "\xff", ARCHIVE_IO_READ | ARCHIVE_IO_EXISTING), nullptr)
+        << "not UTF-8, so no file's name";
+}
+
 TEST_F(DefaultTable, ReadFailureIsReportedByTheErrorSlot) {
+#ifdef _WIN32
+    // The Windows runtime refuses a directory when it is opened.
+    EXPECT_EQ(open(m_scratch.path(), ARCHIVE_IO_READ | ARCHIVE_IO_EXISTING), nullptr);
+#else
     void* stream = open(m_scratch.path(), ARCHIVE_IO_READ | ARCHIVE_IO_EXISTING);
     ASSERT_NE(stream, nullptr) << "glibc opens a directory for reading";
     char byte = 0;
     EXPECT_EQ(read(stream, &byte, 1), 0u);
     EXPECT_NE(error(stream), 0);
     close(stream);
+#endif
     EXPECT_EQ(archive_open(m_scratch.path().c_str()), nullptr);
 }
 

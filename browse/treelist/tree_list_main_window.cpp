@@ -30,7 +30,8 @@ TreeListMainWindow::TreeListMainWindow(TreeListCtrl* owner, TreeItemStore& store
                                        TreeListHeaderWindow& header, long treeStyle)
     : wxWindow(owner, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                wxWANTS_CHARS | wxVSCROLL | wxHSCROLL | wxBORDER_NONE | wxFULL_REPAINT_ON_RESIZE),
-      m_owner(owner), m_store(store), m_header(header), m_style(treeStyle) {
+      m_owner(owner), m_store(store), m_header(header), m_style(treeStyle),
+      m_rows(store, treeStyle & wxTR_HIDE_ROOT) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOX));
     m_rowHeight = GetCharHeight() + FromDIP(8);
@@ -66,14 +67,8 @@ void TreeListMainWindow::SetImageList(wxImageList* imageList) {
 // Notifications from the control
 
 void TreeListMainWindow::TreeReplaced() {
-    m_rows.clear();
-    m_rows.shrink_to_fit();
-    m_rowOf.clear();
-    m_rowOf.shrink_to_fit();
-    m_rowOfValid = false;
-    m_rowsStale = true;
+    m_rows.TreeReplaced();
     m_focus = m_anchor = TreeItemStore::kNone;
-    m_focusRow = kNoRow;
     m_firstRow = 0;
     m_typed.clear();
     LayoutChanged();
@@ -82,10 +77,8 @@ void TreeListMainWindow::TreeReplaced() {
 void TreeListMainWindow::ItemAdded(Index parent) {
     // Only flags and at most one refresh request: a listing appends a million items in a row.
     // The rows are rebuilt at the next paint and the scrollbars at the next idle time.
-    if (!m_rowsStale && ShowsChildren(parent)) {
-        m_rowsStale = true;
+    if (m_rows.ChildrenChanged(parent))
         m_scrollbarsStale = true;
-    }
     RequestRefresh();
 }
 
@@ -94,10 +87,8 @@ void TreeListMainWindow::ItemChanged() {
 }
 
 void TreeListMainWindow::ChildrenReordered(Index parent) {
-    if (!m_rowsStale && ShowsChildren(parent)) {
-        m_rowsStale = true;
+    if (m_rows.ChildrenChanged(parent))
         RequestRefresh();
-    }
 }
 
 void TreeListMainWindow::ColumnsChanged() {
@@ -107,125 +98,37 @@ void TreeListMainWindow::ColumnsChanged() {
 // ---------------------------------------------------------------------------------------------
 // Rows
 
-bool TreeListMainWindow::ShowsChildren(Index item) const {
-    if (item == m_store.Root() && HidesRoot())
-        return true;
-    for (Index i = item; i != TreeItemStore::kNone; i = m_store.Parent(i)) {
-        if (i == m_store.Root() && HidesRoot())
-            break;
-        if (!m_store.IsExpanded(i))
-            return false;
-    }
-    return true;
-}
-
-size_t TreeListMainWindow::VisibleDepth(Index item) const {
-    const size_t depth = m_store.Depth(item);
-    return HidesRoot() ? depth - 1 : depth;
-}
-
-void TreeListMainWindow::AppendBranchRows(Index item, std::vector<Index>& rows) const {
-    m_store.Walk(item, [&](Index i) {
-        if (i == item)
-            return true;
-        rows.push_back(i);
-        return m_store.IsExpanded(i);
-    });
-}
-
-size_t TreeListMainWindow::CountBranchRows(Index item) const {
-    size_t count = 0;
-    m_store.Walk(item, [&](Index i) {
-        if (i == item)
-            return true;
-        ++count;
-        return m_store.IsExpanded(i);
-    });
-    return count;
-}
-
 void TreeListMainWindow::EnsureRows() {
-    if (!m_rowsStale)
-        return;
-    m_rowsStale = false;
-    m_rowOfValid = false;
-    m_focusRow = kNoRow;
-    m_rows.clear();
-    const Index root = m_store.Root();
-    if (root != TreeItemStore::kNone) {
-        if (!HidesRoot())
-            m_rows.push_back(root);
-        if (ShowsChildren(root))
-            AppendBranchRows(root, m_rows);
-    }
-    if (m_firstRow > MaxFirstRow())
-        m_firstRow = MaxFirstRow();
+    if (m_rows.Update())
+        ClampFirstRow();
+}
+
+const std::vector<TreeListMainWindow::Index>& TreeListMainWindow::Rows() {
+    EnsureRows();
+    return m_rows.Items();
 }
 
 size_t TreeListMainWindow::GetRowCount() {
-    EnsureRows();
-    return m_rows.size();
+    return Rows().size();
 }
 
 TreeListMainWindow::Index TreeListMainWindow::GetRowItem(size_t row) {
     EnsureRows();
-    return row < m_rows.size() ? m_rows[row] : TreeItemStore::kNone;
+    return m_rows.ItemAt(row);
 }
 
 size_t TreeListMainWindow::RowOf(Index item) {
     EnsureRows();
-    if (item == TreeItemStore::kNone)
-        return kNoRow;
-    if (item == m_focus && m_focusRow < m_rows.size() && m_rows[m_focusRow] == item)
-        return m_focusRow;
-    if (!m_rowOfValid) {
-        m_rowOf.assign(m_store.Size(), UINT32_MAX);
-        for (size_t row = 0; row < m_rows.size(); ++row)
-            m_rowOf[m_rows[row]] = static_cast<uint32_t>(row);
-        m_rowOfValid = true;
-    }
-    // Items added since the map was built are not rows yet, or the rows would be stale.
-    if (item >= m_rowOf.size() || m_rowOf[item] == UINT32_MAX)
-        return kNoRow;
-    const size_t row = m_rowOf[item];
-    if (item == m_focus)
-        m_focusRow = row;
-    return row;
+    return m_rows.RowOf(item);
 }
 
-size_t TreeListMainWindow::BranchStart(Index item) {
-    if (item == m_store.Root() && HidesRoot())
-        return 0;
-    const size_t row = RowOf(item);
-    return row == kNoRow ? kNoRow : row + 1;
-}
-
-void TreeListMainWindow::SpliceBranch(Index item, const std::function<void()>& change) {
-    const size_t start = BranchStart(item);
-    if (start == kNoRow) {
-        change();
-        return;
+void TreeListMainWindow::SpliceRows(const std::function<bool()>& splice) {
+    // Up to date first: a rebuild inside the splice would leave the top row unchecked.
+    EnsureRows();
+    if (splice()) {
+        ClampFirstRow();
+        LayoutChanged();
     }
-    const bool hiddenRoot = item == m_store.Root() && HidesRoot();
-    const size_t oldCount = hiddenRoot || m_store.IsExpanded(item) ? CountBranchRows(item) : 0;
-    change();
-    std::vector<Index> branch;
-    if (hiddenRoot || m_store.IsExpanded(item))
-        AppendBranchRows(item, branch);
-    const auto at = m_rows.begin() + static_cast<ptrdiff_t>(start);
-    // Overwrite what both have in common, then insert or erase only the difference.
-    const size_t common = std::min(oldCount, branch.size());
-    std::copy(branch.begin(), branch.begin() + static_cast<ptrdiff_t>(common), at);
-    if (branch.size() > oldCount)
-        m_rows.insert(at + static_cast<ptrdiff_t>(common),
-                      branch.begin() + static_cast<ptrdiff_t>(common), branch.end());
-    else
-        m_rows.erase(at + static_cast<ptrdiff_t>(common), at + static_cast<ptrdiff_t>(oldCount));
-    m_rowOfValid = false;
-    m_focusRow = kNoRow;
-    if (m_firstRow > MaxFirstRow())
-        m_firstRow = MaxFirstRow();
-    LayoutChanged();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -236,18 +139,18 @@ void TreeListMainWindow::Expand(Index item) {
         return;
     if (!SendTreeEvent(wxEVT_TREE_ITEM_EXPANDING, item))
         return;
-    SpliceBranch(item, [&] { m_store.SetExpanded(item, true); });
+    SpliceRows([&] { return m_rows.SetExpanded(item, true); });
     SendTreeEvent(wxEVT_TREE_ITEM_EXPANDED, item);
 }
 
 void TreeListMainWindow::Collapse(Index item) {
     // The hidden root stays expanded: its children are the top-level rows.
-    if (!m_store.IsExpanded(item) || (item == m_store.Root() && HidesRoot()))
+    if (!m_store.IsExpanded(item) || m_rows.IsHiddenRoot(item))
         return;
     if (!SendTreeEvent(wxEVT_TREE_ITEM_COLLAPSING, item))
         return;
     UnselectBelow(item);
-    SpliceBranch(item, [&] { m_store.SetExpanded(item, false); });
+    SpliceRows([&] { return m_rows.SetExpanded(item, false); });
     SendTreeEvent(wxEVT_TREE_ITEM_COLLAPSED, item);
 }
 
@@ -261,13 +164,7 @@ void TreeListMainWindow::Toggle(Index item) {
 void TreeListMainWindow::ExpandBranch(Index item) {
     if (!m_store.HasChildren(item))
         return;
-    SpliceBranch(item, [&] {
-        m_store.Walk(item, [&](Index i) {
-            if (m_store.HasChildren(i))
-                m_store.SetExpanded(i, true);
-            return true;
-        });
-    });
+    SpliceRows([&] { return m_rows.ExpandAll(item); });
     SendTreeEvent(wxEVT_TREE_ITEM_EXPANDED, item);
 }
 
@@ -319,9 +216,9 @@ void TreeListMainWindow::UnselectAll() {
     if (m_store.SelectedCount() == 0)
         return;
     // Selected items are nearly always rows; only fall back to the whole tree when needed.
-    EnsureRows();
-    for (size_t row = 0; row < m_rows.size() && m_store.SelectedCount() > 0; ++row)
-        m_store.SetSelected(m_rows[row], false);
+    const std::vector<Index>& rows = Rows();
+    for (size_t row = 0; row < rows.size() && m_store.SelectedCount() > 0; ++row)
+        m_store.SetSelected(rows[row], false);
     if (m_store.SelectedCount() > 0 && m_store.Root() != TreeItemStore::kNone) {
         m_store.Walk(m_store.Root(), [&](Index i) {
             m_store.SetSelected(i, false);
@@ -334,8 +231,7 @@ void TreeListMainWindow::UnselectAll() {
 void TreeListMainWindow::SelectAll() {
     if (!IsMultiple())
         return;
-    EnsureRows();
-    for (Index item : m_rows)
+    for (Index item : Rows())
         m_store.SetSelected(item, true);
     RequestRefresh();
 }
@@ -354,8 +250,9 @@ void TreeListMainWindow::SelectOnly(Index item) {
 void TreeListMainWindow::SelectRows(size_t from, size_t to) {
     if (from > to)
         std::swap(from, to);
-    for (size_t row = from; row <= to && row < m_rows.size(); ++row)
-        m_store.SetSelected(m_rows[row], true);
+    const std::vector<Index>& rows = Rows();
+    for (size_t row = from; row <= to && row < rows.size(); ++row)
+        m_store.SetSelected(rows[row], true);
 }
 
 void TreeListMainWindow::SelectionChanged() {
@@ -368,7 +265,7 @@ void TreeListMainWindow::SelectionChanged() {
 
 void TreeListMainWindow::EnsureVisible(Index item) {
     for (Index i = m_store.Parent(item); i != TreeItemStore::kNone; i = m_store.Parent(i)) {
-        if (!(i == m_store.Root() && HidesRoot()))
+        if (!m_rows.IsHiddenRoot(i))
             Expand(i);
     }
     const size_t row = RowOf(item);
@@ -380,9 +277,14 @@ size_t TreeListMainWindow::PageRows() const {
     return static_cast<size_t>(std::max(1, GetClientSize().y / m_rowHeight));
 }
 
-size_t TreeListMainWindow::MaxFirstRow() const {
+size_t TreeListMainWindow::MaxFirstRow() {
+    const size_t rows = m_rows.Count();
     const size_t page = PageRows();
-    return m_rows.size() > page ? m_rows.size() - page : 0;
+    return rows > page ? rows - page : 0;
+}
+
+void TreeListMainWindow::ClampFirstRow() {
+    m_firstRow = std::min(m_firstRow, MaxFirstRow());
 }
 
 void TreeListMainWindow::ScrollToRow(size_t row) {
@@ -419,11 +321,10 @@ void TreeListMainWindow::ScrollRowIntoView(size_t row) {
 void TreeListMainWindow::UpdateScrollbars() {
     m_scrollbarsStale = false;
     EnsureRows();
-    if (m_firstRow > MaxFirstRow())
-        m_firstRow = MaxFirstRow();
+    ClampFirstRow();
     const wxSize client = GetClientSize();
     SetScrollbar(wxVERTICAL, ClampToInt(m_firstRow), ClampToInt(PageRows()),
-                 ClampToInt(m_rows.size()));
+                 ClampToInt(m_rows.Count()));
     const int width = m_header.GetTotalWidth();
     const int x = std::clamp(m_scrollX, 0, std::max(0, width - client.x));
     if (x != m_scrollX) {
@@ -452,14 +353,14 @@ void TreeListMainWindow::LayoutChanged() {
 
 void TreeListMainWindow::DoThaw() {
     wxWindow::DoThaw();
-    if (m_scrollbarsStale || m_rowsStale)
+    if (m_scrollbarsStale || m_rows.IsStale())
         UpdateScrollbars();
     Refresh();
 }
 
 void TreeListMainWindow::OnInternalIdle() {
     wxWindow::OnInternalIdle();
-    if (!IsFrozen() && (m_scrollbarsStale || m_rowsStale))
+    if (!IsFrozen() && (m_scrollbarsStale || m_rows.IsStale()))
         UpdateScrollbars();
 }
 
@@ -529,26 +430,26 @@ wxRect TreeListMainWindow::GetExpanderRect(size_t row) {
     if (item == TreeItemStore::kNone || !(m_style & wxTR_HAS_BUTTONS))
         return wxRect();
     const wxRect rowRect = GetRowRect(row);
-    const int x = m_margin + static_cast<int>(VisibleDepth(item)) * m_indent - m_scrollX;
+    const int x = m_margin + static_cast<int>(m_rows.VisibleDepth(item)) * m_indent - m_scrollX;
     return wxRect(x, rowRect.y, m_indent, m_rowHeight);
 }
 
 size_t TreeListMainWindow::HitTest(const wxPoint& point, bool* onExpander) {
     if (onExpander != nullptr)
         *onExpander = false;
-    EnsureRows();
+    const std::vector<Index>& rows = Rows();
     if (point.y < 0 || point.x < 0)
         return kNoRow;
     const size_t row = m_firstRow + static_cast<size_t>(point.y / m_rowHeight);
-    if (row >= m_rows.size())
+    if (row >= rows.size())
         return kNoRow;
     if (onExpander != nullptr)
-        *onExpander = m_store.HasChildren(m_rows[row]) && GetExpanderRect(row).Contains(point);
+        *onExpander = m_store.HasChildren(rows[row]) && GetExpanderRect(row).Contains(point);
     return row;
 }
 
 size_t TreeListMainWindow::MemoryBytes() const {
-    return m_rows.capacity() * sizeof(Index) + m_rowOf.capacity() * sizeof(uint32_t);
+    return m_rows.MemoryBytes();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -562,7 +463,7 @@ void TreeListMainWindow::OnLeftDown(wxMouseEvent& event) {
         return;
     m_typed.clear();
     if (onExpander) {
-        Toggle(m_rows[row]);
+        Toggle(Rows()[row]);
         return;
     }
     ClickRow(row, event.ControlDown(), event.ShiftDown());
@@ -573,7 +474,7 @@ void TreeListMainWindow::OnLeftDClick(wxMouseEvent& event) {
     const size_t row = HitTest(event.GetPosition(), &onExpander);
     if (row == kNoRow)
         return;
-    const Index item = m_rows[row];
+    const Index item = Rows()[row];
     // On the expander, the presses have toggled already (GTK sends a second press before the
     // double click). Elsewhere the item is activated, and toggled when nobody handles that.
     if (onExpander)
@@ -585,7 +486,7 @@ void TreeListMainWindow::OnLeftDClick(wxMouseEvent& event) {
 }
 
 void TreeListMainWindow::ClickRow(size_t row, bool control, bool shift) {
-    const Index item = m_rows[row];
+    const Index item = Rows()[row];
     if (!IsMultiple() || (!control && !shift)) {
         SelectOnly(item);
         m_anchor = item;
@@ -601,7 +502,7 @@ void TreeListMainWindow::ClickRow(size_t row, bool control, bool shift) {
         m_anchor = item;
     }
     m_focus = item;
-    m_focusRow = row;
+    m_rows.RememberRow(item, row);
     SelectionChanged();
 }
 
@@ -610,7 +511,7 @@ void TreeListMainWindow::ClickRow(size_t row, bool control, bool shift) {
 
 void TreeListMainWindow::MoveCursor(size_t row, bool control, bool shift) {
     m_typed.clear();
-    const Index item = m_rows[row];
+    const Index item = Rows()[row];
     if (IsMultiple() && shift) {
         const size_t anchorRow = RowOf(m_anchor) == kNoRow ? row : RowOf(m_anchor);
         if (!control)
@@ -625,14 +526,14 @@ void TreeListMainWindow::MoveCursor(size_t row, bool control, bool shift) {
         m_anchor = item;
     }
     m_focus = item;
-    m_focusRow = row;
+    m_rows.RememberRow(item, row);
     ScrollRowIntoView(row);
     SelectionChanged();
 }
 
 void TreeListMainWindow::OnKeyDown(wxKeyEvent& event) {
-    EnsureRows();
-    if (m_rows.empty()) {
+    const std::vector<Index>& rows = Rows();
+    if (rows.empty()) {
         event.Skip();
         return;
     }
@@ -642,9 +543,9 @@ void TreeListMainWindow::OnKeyDown(wxKeyEvent& event) {
     const bool hasCurrent = current != kNoRow;
     if (!hasCurrent)
         current = 0;
-    const size_t last = m_rows.size() - 1;
+    const size_t last = rows.size() - 1;
     const size_t page = std::max<size_t>(1, PageRows() - 1);
-    const Index item = m_rows[current];
+    const Index item = rows[current];
 
     switch (event.GetKeyCode()) {
     case WXK_UP:
@@ -687,7 +588,7 @@ void TreeListMainWindow::OnKeyDown(wxKeyEvent& event) {
             break;
         if (!m_store.IsExpanded(item))
             Expand(item);
-        else if (current < last && m_store.Parent(m_rows[current + 1]) == item)
+        else if (current < last && m_store.Parent(rows[current + 1]) == item)
             MoveCursor(current + 1, false, false);
         break;
     case WXK_ADD:
@@ -735,13 +636,13 @@ void TreeListMainWindow::OnChar(wxKeyEvent& event) {
         event.Skip();
         return;
     }
-    EnsureRows();
-    if (m_rows.empty())
+    const std::vector<Index>& rows = Rows();
+    if (rows.empty())
         return;
     // Outside a search, + - * expand and collapse as in native trees.
     if (m_typed.empty() && (c == '+' || c == '-' || c == '*')) {
         const size_t row = RowOf(m_focus);
-        const Index item = m_rows[row == kNoRow ? 0 : row];
+        const Index item = rows[row == kNoRow ? 0 : row];
         if (c == '+')
             Expand(item);
         else if (c == '-')
@@ -777,9 +678,10 @@ void TreeListMainWindow::TypeAhead(wxChar c) {
 
 size_t TreeListMainWindow::FindRowStartingWith(const wxString& prefix, size_t start) {
     const wxString lowered = prefix.Lower();
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        const size_t row = (start + i) % m_rows.size();
-        const wxString text = m_store.Text(m_rows[row], 0);
+    const std::vector<Index>& rows = Rows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const size_t row = (start + i) % rows.size();
+        const wxString text = m_store.Text(rows[row], 0);
         if (text.length() >= lowered.length() && text.Left(lowered.length()).Lower() == lowered)
             return row;
     }
@@ -807,7 +709,7 @@ bool TreeListMainWindow::SendTreeEvent(wxEventType type, Index item, bool* handl
 void TreeListMainWindow::OnPaint(wxPaintEvent&) {
     m_refreshPending = false;
     wxAutoBufferedPaintDC dc(this);
-    EnsureRows();
+    const size_t rowCount = Rows().size();
     dc.SetBackground(wxBrush(GetBackgroundColour()));
     dc.Clear();
     dc.SetFont(GetFont());
@@ -815,12 +717,12 @@ void TreeListMainWindow::OnPaint(wxPaintEvent&) {
     const size_t first = m_firstRow + static_cast<size_t>(std::max(0, box.GetTop()) / m_rowHeight);
     const size_t end =
         m_firstRow + static_cast<size_t>(std::max(0, box.GetBottom()) / m_rowHeight) + 1;
-    for (size_t row = first; row < std::min(end, m_rows.size()); ++row)
+    for (size_t row = first; row < std::min(end, rowCount); ++row)
         DrawRow(dc, row, static_cast<int>(row - m_firstRow) * m_rowHeight);
 }
 
 void TreeListMainWindow::DrawRow(wxDC& dc, size_t row, int y) {
-    const Index item = m_rows[row];
+    const Index item = Rows()[row];
     const bool selected = m_store.IsSelected(item);
     const bool focused = HasFocus();
     const int clientWidth = GetClientSize().x;
@@ -837,7 +739,7 @@ void TreeListMainWindow::DrawRow(wxDC& dc, size_t row, int y) {
                                               : m_header.GetColumnInfo(column).GetAlignment();
     };
 
-    const int depthX = m_margin + static_cast<int>(VisibleDepth(item)) * m_indent;
+    const int depthX = m_margin + static_cast<int>(m_rows.VisibleDepth(item)) * m_indent;
     const int buttonsX = (m_style & wxTR_HAS_BUTTONS) ? m_indent : 0;
     int textStart = depthX + buttonsX; // relative to the main column's left edge
 

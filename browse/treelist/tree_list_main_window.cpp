@@ -427,11 +427,9 @@ wxRect TreeListMainWindow::GetRowRect(size_t row) const {
 
 wxRect TreeListMainWindow::GetExpanderRect(size_t row) {
     const Index item = GetRowItem(row);
-    if (item == TreeItemStore::kNone || !(m_style & wxTR_HAS_BUTTONS))
+    if (item == TreeItemStore::kNone || !HasButtons())
         return wxRect();
-    const wxRect rowRect = GetRowRect(row);
-    const int x = m_margin + static_cast<int>(m_rows.VisibleDepth(item)) * m_indent - m_scrollX;
-    return wxRect(x, rowRect.y, m_indent, m_rowHeight);
+    return wxRect(ExpanderX(item) - m_scrollX, GetRowRect(row).y, m_indent, m_rowHeight);
 }
 
 size_t TreeListMainWindow::HitTest(const wxPoint& point, bool* onExpander) {
@@ -709,7 +707,7 @@ bool TreeListMainWindow::SendTreeEvent(wxEventType type, Index item, bool* handl
 void TreeListMainWindow::OnPaint(wxPaintEvent&) {
     m_refreshPending = false;
     wxAutoBufferedPaintDC dc(this);
-    const size_t rowCount = Rows().size();
+    const std::vector<Index>& rows = Rows();
     dc.SetBackground(wxBrush(GetBackgroundColour()));
     dc.Clear();
     dc.SetFont(GetFont());
@@ -717,98 +715,106 @@ void TreeListMainWindow::OnPaint(wxPaintEvent&) {
     const size_t first = m_firstRow + static_cast<size_t>(std::max(0, box.GetTop()) / m_rowHeight);
     const size_t end =
         m_firstRow + static_cast<size_t>(std::max(0, box.GetBottom()) / m_rowHeight) + 1;
-    for (size_t row = first; row < std::min(end, rowCount); ++row)
-        DrawRow(dc, row, static_cast<int>(row - m_firstRow) * m_rowHeight);
+    for (size_t row = first; row < std::min(end, rows.size()); ++row)
+        DrawRow(dc, rows[row], static_cast<int>(row - m_firstRow) * m_rowHeight);
 }
 
-void TreeListMainWindow::DrawRow(wxDC& dc, size_t row, int y) {
-    const Index item = Rows()[row];
-    const bool selected = m_store.IsSelected(item);
-    const bool focused = HasFocus();
-    const int clientWidth = GetClientSize().x;
-    const wxRect rowRect(0, y, clientWidth, m_rowHeight);
+int TreeListMainWindow::ColumnWidth(size_t column) const {
+    // Without columns the tree column fills the window.
+    return m_header.GetColumnCount() == 0 ? GetClientSize().x
+                                          : m_header.GetColumnInfo(column).GetWidth();
+}
+
+wxAlignment TreeListMainWindow::ColumnAlignment(size_t column) const {
+    return m_header.GetColumnCount() == 0 ? wxAlignment(wxALIGN_LEFT)
+                                          : m_header.GetColumnInfo(column).GetAlignment();
+}
+
+int TreeListMainWindow::ExpanderX(Index item) const {
+    return m_margin + static_cast<int>(m_rows.VisibleDepth(item)) * m_indent;
+}
+
+void TreeListMainWindow::DrawRow(wxDC& dc, Index item, int y) {
+    // Where the image, or the text when there is none, begins in the main column.
+    const int contentX = ExpanderX(item) + (HasButtons() ? m_indent : 0);
+    DrawRowBackground(dc, item, wxRect(0, y, GetClientSize().x, m_rowHeight), contentX);
+    // The theme draws the selection in the highlight colour with or without focus.
+    dc.SetTextForeground(m_store.IsSelected(item)
+                             ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT)
+                             : GetForegroundColour());
+    const int textX = DrawExpanderAndImage(dc, item, y, contentX);
+    DrawTexts(dc, item, y, textX);
+}
+
+void TreeListMainWindow::DrawRowBackground(wxDC& dc, Index item, const wxRect& rowRect,
+                                           int contentX) {
     wxRendererNative& renderer = wxRendererNative::Get();
-
-    const size_t columnCount = std::max<size_t>(1, m_header.GetColumnCount());
-    auto columnWidth = [&](size_t column) {
-        return m_header.GetColumnCount() == 0 ? clientWidth
-                                              : m_header.GetColumnInfo(column).GetWidth();
-    };
-    auto columnAlignment = [&](size_t column) {
-        return m_header.GetColumnCount() == 0 ? wxAlignment(wxALIGN_LEFT)
-                                              : m_header.GetColumnInfo(column).GetAlignment();
-    };
-
-    const int depthX = m_margin + static_cast<int>(m_rows.VisibleDepth(item)) * m_indent;
-    const int buttonsX = (m_style & wxTR_HAS_BUTTONS) ? m_indent : 0;
-    int textStart = depthX + buttonsX; // relative to the main column's left edge
-
-    if (selected) {
-        int flags = wxCONTROL_SELECTED;
-        if (focused)
-            flags |= wxCONTROL_FOCUSED;
+    const bool focused = HasFocus();
+    if (m_store.IsSelected(item)) {
         wxRect highlight = rowRect;
         if (!(m_style & wxTR_FULL_ROW_HIGHLIGHT)) {
-            highlight.x = textStart - m_scrollX;
-            highlight.width = std::max(0, columnWidth(0) - textStart);
+            highlight.x = contentX - m_scrollX;
+            highlight.width = std::max(0, ColumnWidth(0) - contentX);
         }
-        renderer.DrawItemSelectionRect(this, dc, highlight, flags);
+        renderer.DrawItemSelectionRect(this, dc, highlight,
+                                       wxCONTROL_SELECTED | (focused ? int{wxCONTROL_FOCUSED} : 0));
     }
     if (focused && item == m_focus)
         renderer.DrawFocusRect(this, dc, wxRect(rowRect).Deflate(FromDIP(1)), 0);
+}
 
-    // The theme draws the selection in the highlight colour with or without focus.
-    dc.SetTextForeground(selected ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT)
-                                  : GetForegroundColour());
-
-    // The main column: expander, image, text.
-    int x = -m_scrollX;
-    {
-        wxDCClipper clip(dc, wxRect(x, y, columnWidth(0), m_rowHeight));
-        if (buttonsX > 0 && m_store.HasChildren(item)) {
-            const int size = FromDIP(16);
-            const wxRect button(x + depthX + (m_indent - size) / 2, y + (m_rowHeight - size) / 2,
-                                size, size);
-            renderer.DrawTreeItemButton(this, dc, button,
-                                        m_store.IsExpanded(item) ? int{wxCONTROL_EXPANDED} : 0);
-        }
-        int image = m_store.Image(item);
-        if (selected && m_store.SelectedImage(item) >= 0)
-            image = m_store.SelectedImage(item);
-        if (m_imageList != nullptr && image >= 0 && image < m_imageList->GetImageCount()) {
-            const wxSize size = m_imageList->GetSize();
-            m_imageList->Draw(image, dc, x + textStart, y + (m_rowHeight - size.y) / 2,
-                              wxIMAGELIST_DRAW_TRANSPARENT);
-            textStart += size.x + m_margin;
-        }
+int TreeListMainWindow::DrawExpanderAndImage(wxDC& dc, Index item, int y, int contentX) {
+    const int columnX = -m_scrollX;
+    wxDCClipper clip(dc, wxRect(columnX, y, ColumnWidth(0), m_rowHeight));
+    if (HasButtons() && m_store.HasChildren(item)) {
+        const int size = FromDIP(16);
+        const wxRect button(columnX + ExpanderX(item) + (m_indent - size) / 2,
+                            y + (m_rowHeight - size) / 2, size, size);
+        wxRendererNative::Get().DrawTreeItemButton(
+            this, dc, button, m_store.IsExpanded(item) ? int{wxCONTROL_EXPANDED} : 0);
     }
+    int image = m_store.Image(item);
+    if (m_store.IsSelected(item) && m_store.SelectedImage(item) >= 0)
+        image = m_store.SelectedImage(item);
+    if (m_imageList == nullptr || image < 0 || image >= m_imageList->GetImageCount())
+        return contentX;
+    const wxSize size = m_imageList->GetSize();
+    m_imageList->Draw(image, dc, columnX + contentX, y + (m_rowHeight - size.y) / 2,
+                      wxIMAGELIST_DRAW_TRANSPARENT);
+    return contentX + size.x + m_margin;
+}
 
+void TreeListMainWindow::DrawTexts(wxDC& dc, Index item, int y, int textX) {
+    const size_t columnCount = std::max<size_t>(1, m_header.GetColumnCount());
     std::vector<wxString> texts(columnCount);
     m_store.ForEachText(item, [&](int column, const char* utf8, size_t length) {
         if (static_cast<size_t>(column) < columnCount)
             texts[static_cast<size_t>(column)] = TreeItemStore::Decode(utf8, length);
     });
+    const int clientWidth = GetClientSize().x;
+    int x = -m_scrollX;
     for (size_t column = 0; column < columnCount; ++column) {
-        const int width = columnWidth(column);
-        if (x < clientWidth && x + width > 0 && !texts[column].empty()) {
-            const int left = x + (column == 0 ? textStart : m_margin);
-            const int right = x + width - m_margin;
-            wxDCClipper clip(dc, wxRect(left, y, std::max(0, right - left), m_rowHeight));
-            wxString& text = texts[column];
-            wxSize extent = dc.GetTextExtent(text);
-            // Too long for its cell: cut it with an ellipsis, as native lists do.
-            if (extent.x > right - left && right > left) {
-                text = wxControl::Ellipsize(text, dc, wxELLIPSIZE_END, right - left);
-                extent = dc.GetTextExtent(text);
-            }
-            int textX = left;
-            const wxAlignment alignment = columnAlignment(column);
-            if (alignment & wxALIGN_RIGHT)
-                textX = std::max(left, right - extent.x);
-            else if (alignment & wxALIGN_CENTER_HORIZONTAL)
-                textX = std::max(left, left + (right - left - extent.x) / 2);
-            dc.DrawText(text, textX, y + (m_rowHeight - extent.y) / 2);
-        }
+        const int width = ColumnWidth(column);
+        if (x < clientWidth && x + width > 0 && !texts[column].empty())
+            DrawCellText(dc, texts[column], x + (column == 0 ? textX : m_margin),
+                         x + width - m_margin, y, ColumnAlignment(column));
         x += width;
     }
+}
+
+void TreeListMainWindow::DrawCellText(wxDC& dc, wxString text, int left, int right, int y,
+                                      wxAlignment alignment) {
+    wxDCClipper clip(dc, wxRect(left, y, std::max(0, right - left), m_rowHeight));
+    wxSize extent = dc.GetTextExtent(text);
+    // Too long for its cell: cut it with an ellipsis, as native lists do.
+    if (extent.x > right - left && right > left) {
+        text = wxControl::Ellipsize(text, dc, wxELLIPSIZE_END, right - left);
+        extent = dc.GetTextExtent(text);
+    }
+    int textX = left;
+    if (alignment & wxALIGN_RIGHT)
+        textX = std::max(left, right - extent.x);
+    else if (alignment & wxALIGN_CENTER_HORIZONTAL)
+        textX = std::max(left, left + (right - left - extent.x) / 2);
+    dc.DrawText(text, textX, y + (m_rowHeight - extent.y) / 2);
 }

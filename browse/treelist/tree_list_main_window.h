@@ -82,6 +82,7 @@ private:
     void OnFocusChanged(wxFocusEvent& event);
 
     bool IsMultiple() const { return m_style & wxTR_MULTIPLE; }
+    bool HasButtons() const { return m_style & wxTR_HAS_BUTTONS; }
     // Brings the rows up to date, and the top row within them.
     void EnsureRows();
     const std::vector<Index>& Rows();
@@ -109,7 +110,19 @@ private:
     bool SendTreeEvent(wxEventType type, Index item, bool* handled = nullptr);
     void SelectionChanged();
 
-    void DrawRow(wxDC& dc, size_t row, int y);
+    int ColumnWidth(size_t column) const;
+    wxAlignment ColumnAlignment(size_t column) const;
+    // Left edge of the item's expander, from the main column's left edge.
+    int ExpanderX(Index item) const;
+    void DrawRow(wxDC& dc, Index item, int y);
+    // The selection highlight, from contentX in the main column unless it spans the whole row,
+    // and the focus frame.
+    void DrawRowBackground(wxDC& dc, Index item, const wxRect& rowRect, int contentX);
+    // Returns where the main column's text begins: after the image, if one was drawn.
+    int DrawExpanderAndImage(wxDC& dc, Index item, int y, int contentX);
+    void DrawTexts(wxDC& dc, Index item, int y, int textX);
+    // Text between left and right, cut with an ellipsis when it is too long.
+    void DrawCellText(wxDC& dc, wxString text, int left, int right, int y, wxAlignment alignment);
 
     TreeListCtrl* m_owner;
     TreeItemStore& m_store;

@@ -530,102 +530,119 @@ void TreeListMainWindow::MoveCursor(size_t row, bool control, bool shift) {
 }
 
 void TreeListMainWindow::OnKeyDown(wxKeyEvent& event) {
-    const std::vector<Index>& rows = Rows();
-    if (rows.empty()) {
+    if (Rows().empty()) {
         event.Skip();
         return;
     }
-    const bool control = event.ControlDown();
-    const bool shift = event.ShiftDown();
-    size_t current = RowOf(m_focus);
-    const bool hasCurrent = current != kNoRow;
-    if (!hasCurrent)
-        current = 0;
-    const size_t last = rows.size() - 1;
-    const size_t page = std::max<size_t>(1, PageRows() - 1);
-    const Index item = rows[current];
+    const int key = event.GetKeyCode();
+    const size_t focusRow = RowOf(m_focus);
+    const size_t target = NavigationTarget(key, focusRow);
+    const size_t row = focusRow == kNoRow ? 0 : focusRow;
+    if (target != kNoRow)
+        MoveCursor(target, event.ControlDown(), event.ShiftDown());
+    else if (!BranchKey(key, row) && !SelectionKey(event, Rows()[row]))
+        event.Skip();
+}
 
-    switch (event.GetKeyCode()) {
+size_t TreeListMainWindow::NavigationTarget(int key, size_t focusRow) {
+    const size_t last = Rows().size() - 1;
+    const size_t current = focusRow == kNoRow ? 0 : focusRow;
+    const size_t page = std::max<size_t>(1, PageRows() - 1);
+    switch (key) {
     case WXK_UP:
     case WXK_NUMPAD_UP:
-        MoveCursor(hasCurrent && current > 0 ? current - 1 : 0, control, shift);
-        break;
+        return current > 0 ? current - 1 : 0;
     case WXK_DOWN:
     case WXK_NUMPAD_DOWN:
-        MoveCursor(hasCurrent ? std::min(current + 1, last) : 0, control, shift);
-        break;
+        return focusRow == kNoRow ? 0 : std::min(focusRow + 1, last);
     case WXK_HOME:
     case WXK_NUMPAD_HOME:
-        MoveCursor(0, control, shift);
-        break;
+        return 0;
     case WXK_END:
     case WXK_NUMPAD_END:
-        MoveCursor(last, control, shift);
-        break;
+        return last;
     case WXK_PAGEUP:
     case WXK_NUMPAD_PAGEUP:
-        MoveCursor(current > page ? current - page : 0, control, shift);
-        break;
+        return current > page ? current - page : 0;
     case WXK_PAGEDOWN:
     case WXK_NUMPAD_PAGEDOWN:
-        MoveCursor(std::min(current + page, last), control, shift);
-        break;
+        return std::min(current + page, last);
+    default:
+        return kNoRow;
+    }
+}
+
+bool TreeListMainWindow::BranchKey(int key, size_t row) {
+    const Index item = Rows()[row];
+    switch (key) {
     case WXK_LEFT:
     case WXK_NUMPAD_LEFT:
-        if (m_store.IsExpanded(item) && m_store.HasChildren(item)) {
-            Collapse(item);
-        } else {
-            const size_t parentRow = RowOf(m_store.Parent(item));
-            if (parentRow != kNoRow)
-                MoveCursor(parentRow, false, false);
-        }
-        break;
+        StepOut(item);
+        return true;
     case WXK_RIGHT:
     case WXK_NUMPAD_RIGHT:
-        if (!m_store.HasChildren(item))
-            break;
-        if (!m_store.IsExpanded(item))
-            Expand(item);
-        else if (current < last && m_store.Parent(rows[current + 1]) == item)
-            MoveCursor(current + 1, false, false);
-        break;
+        StepIn(row);
+        return true;
     case WXK_ADD:
     case WXK_NUMPAD_ADD:
         Expand(item);
-        break;
+        return true;
     case WXK_SUBTRACT:
     case WXK_NUMPAD_SUBTRACT:
         Collapse(item);
-        break;
+        return true;
     case WXK_MULTIPLY:
     case WXK_NUMPAD_MULTIPLY:
         ExpandBranch(item);
-        break;
-    case WXK_RETURN:
-    case WXK_NUMPAD_ENTER:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TreeListMainWindow::StepOut(Index item) {
+    if (m_store.IsExpanded(item) && m_store.HasChildren(item)) {
+        Collapse(item);
+        return;
+    }
+    const size_t parentRow = RowOf(m_store.Parent(item));
+    if (parentRow != kNoRow)
+        MoveCursor(parentRow, false, false);
+}
+
+void TreeListMainWindow::StepIn(size_t row) {
+    const std::vector<Index>& rows = Rows();
+    const Index item = rows[row];
+    if (!m_store.HasChildren(item))
+        return;
+    if (!m_store.IsExpanded(item))
+        Expand(item);
+    else if (row + 1 < rows.size() && m_store.Parent(rows[row + 1]) == item)
+        MoveCursor(row + 1, false, false);
+}
+
+bool TreeListMainWindow::SelectionKey(const wxKeyEvent& event, Index item) {
+    const int key = event.GetKeyCode();
+    if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) {
         SendTreeEvent(wxEVT_TREE_ITEM_ACTIVATED, item);
-        break;
-    case WXK_SPACE:
-        if (!m_typed.empty()) {
-            event.Skip();
-            break;
-        }
-        if (IsMultiple() && control)
+        return true;
+    }
+    // During a type-ahead search a space is part of the text.
+    if (key == WXK_SPACE && m_typed.empty()) {
+        if (IsMultiple() && event.ControlDown())
             m_store.SetSelected(item, !m_store.IsSelected(item));
         else
             SelectOnly(item);
         m_focus = m_anchor = item;
         SelectionChanged();
-        break;
-    default:
-        if (control && !shift && (event.GetKeyCode() == 'A' || event.GetKeyCode() == 'a') &&
-            IsMultiple()) {
-            SelectAll();
-            SelectionChanged();
-            break;
-        }
-        event.Skip();
+        return true;
     }
+    if ((key == 'A' || key == 'a') && event.ControlDown() && !event.ShiftDown() && IsMultiple()) {
+        SelectAll();
+        SelectionChanged();
+        return true;
+    }
+    return false;
 }
 
 void TreeListMainWindow::OnChar(wxKeyEvent& event) {
@@ -634,19 +651,13 @@ void TreeListMainWindow::OnChar(wxKeyEvent& event) {
         event.Skip();
         return;
     }
-    const std::vector<Index>& rows = Rows();
-    if (rows.empty())
+    if (Rows().empty())
         return;
     // Outside a search, + - * expand and collapse as in native trees.
     if (m_typed.empty() && (c == '+' || c == '-' || c == '*')) {
         const size_t row = RowOf(m_focus);
-        const Index item = rows[row == kNoRow ? 0 : row];
-        if (c == '+')
-            Expand(item);
-        else if (c == '-')
-            Collapse(item);
-        else
-            ExpandBranch(item);
+        BranchKey(c == '+' ? WXK_ADD : (c == '-' ? WXK_SUBTRACT : WXK_MULTIPLY),
+                  row == kNoRow ? 0 : row);
         return;
     }
     TypeAhead(c);

@@ -101,6 +101,17 @@ private:
 
     void ClickRow(size_t row, bool control, bool shift);
     void MoveCursor(size_t row, bool control, bool shift);
+    // The row an arrow, Home, End or page key moves to from the focus row; kNoRow for other keys.
+    size_t NavigationTarget(int key, size_t focusRow);
+    // Left, Right, + - and * on the row; returns whether the key was one of them.
+    bool BranchKey(int key, size_t row);
+    // Left: closes an open item, or else moves to its parent.
+    void StepOut(Index item);
+    // Right: opens a closed item, or else moves to its first child.
+    void StepIn(size_t row);
+    // Enter activates the item, Space selects it (Ctrl+Space toggles it) and Ctrl+A selects every
+    // row; returns whether the key was one of them.
+    bool SelectionKey(const wxKeyEvent& event, Index item);
     void SelectOnly(Index item);
     void SelectRows(size_t from, size_t to);
     void TypeAhead(wxChar c);

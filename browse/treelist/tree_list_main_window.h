@@ -85,6 +85,7 @@ private:
     bool HasButtons() const { return m_style & wxTR_HAS_BUTTONS; }
     // Brings the rows up to date, and the top row within them.
     void EnsureRows();
+    // The items of the rows, top to bottom, after EnsureRows.
     const std::vector<Index>& Rows();
     // Runs an expansion change of the row model; splice tells whether rows moved.
     void SpliceRows(const std::function<bool()>& splice);

@@ -109,5 +109,9 @@ void SplitEntryPath(std::string_view entryPath, std::vector<std::string_view>& c
 }
 
 wxString TextFromUtf8(std::string_view bytes) {
+    // The toolkit takes an empty result from a pointer at a non-NUL byte (an empty component
+    // inside a longer name) for a failed conversion and asserts.
+    if (bytes.empty())
+        return wxString();
     return wxString::FromUTF8Unchecked(bytes.data(), bytes.size());
 }

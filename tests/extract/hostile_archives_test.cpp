@@ -248,8 +248,9 @@ TEST_P(HostileArchive, ListsEveryEntryAndExtractsOnlyWhatIsSound) {
     const auto start = std::chrono::steady_clock::now();
     ExtractionPass(selection, prompter)
         .Run((root / "archive.zip").c_str(), {target, wxString::FromUTF8(target)}, handle);
-    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-    const long grown = PeakKiB() - before;
+    [[maybe_unused]] const std::chrono::duration<double> seconds =
+        std::chrono::steady_clock::now() - start;
+    [[maybe_unused]] const long grown = PeakKiB() - before;
 
     std::vector<std::string> expected;
     for (std::string line : c.shown) {

@@ -8,6 +8,7 @@
 #include "cli/test_command.h"
 
 #include <CLI/CLI.hpp>
+#include <wx/debug.h>
 
 #include <unistd.h>
 
@@ -18,11 +19,18 @@ namespace {
 
 constexpr int kUsageError = 2;
 
+// A toolkit assertion is a fault of ours, which the test binaries report as a failure; a user of
+// the command line is never shown the toolkit's own message for it.
+void KeepToolkitAssertionsFromTheUser() {
+    wxDisableAsserts();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     // Before anything can read the archive password: a crash must not leave it in a core file.
     disable_core_dumps();
+    KeepToolkitAssertionsFromTheUser();
 
     CLI::App app("Lists, extracts and checks quarantine ZIP archives whose entries are encrypted "
                  "with the archive password (traditional PKWARE or WinZip AES).",

@@ -313,6 +313,24 @@ TEST_F(CliTest, ExtractSkipsEntriesThatWouldClimbOut) {
     EXPECT_EQ(ReadDiskState(m_root / "work"), DiskState({"out/", "out/ok=ok"}));
 }
 
+// Empty components and a leading separator once led the toolkit to an assertion, whose message
+// the program printed: no toolkit message ever reaches the user.
+TEST_F(CliTest, NamesWithEmptyComponentsBringNoToolkitMessage) {
+    const std::string archive = Archive({Stored("/abs.txt", "abs"), Stored("a//b", "b")});
+    const Result extracted = RunProgram(WithKey({"extract", archive, "-d", m_root / "out"}));
+    EXPECT_EQ(extracted.status, 0);
+    EXPECT_EQ(extracted.err, "");
+    EXPECT_EQ(ReadDiskState(m_root / "out"), DiskState({"a/", "a/b=b", "abs.txt=abs"}));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"list", archive},
+          {"list", "--json", archive},
+          {"test", archive},
+          {"extract", archive, "-d", m_root / "again", "a//"}}) {
+        const Result result = RunProgram(WithKey(args));
+        EXPECT_EQ(result.err.find("assert"), std::string::npos) << args[0] << ": " << result.err;
+    }
+}
+
 TEST_F(CliTest, OverwritePoliciesDecideAboutExistingFiles) {
     const std::string archive = Archive({Stored("a", "new"), Stored("b", "new b")});
     const auto prepare = [&] {

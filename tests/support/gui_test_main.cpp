@@ -1,5 +1,7 @@
 // Entry point for GUI test binaries: one wxApp per process, started before any test runs,
 // with wx assertions turned into test failures so a failed dialog expectation is reported.
+#include "wx_assert_failure.h"
+
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/init.h>
@@ -8,13 +10,6 @@
 #include <string>
 
 namespace {
-
-void failTestOnWxAssert(const wxString& file, int line, const wxString& func, const wxString& cond,
-                        const wxString& msg) {
-    ADD_FAILURE_AT(file.utf8_string().c_str(), line)
-        << "wx assertion in " << func.utf8_string() << ": " << cond.utf8_string() << " "
-        << msg.utf8_string();
-}
 
 class GuiTestApp : public wxApp {
 public:
@@ -31,7 +26,7 @@ int main(int argc, char** argv) {
         fprintf(stderr, "cannot start wxWidgets (is a display available?)\n");
         return 1;
     }
-    wxSetAssertHandler(failTestOnWxAssert);
+    FailTestsOnWxAssertions();
     // Toolkit log messages would otherwise pop up modal boxes that no test answers.
     wxLog::SetActiveTarget(new wxLogStderr());
     const int result = RUN_ALL_TESTS();

@@ -847,6 +847,15 @@ const StatusCase kStatuses[] = {
          return ExtractTo(root, {Stored("a/b/c", "c")});
      },
      1, "cannot create directory '{R}/out/a': Permission denied", true},
+    // Nested deeper than the system takes a path: no one directory on the way is at fault.
+    {"NameLongerThanTheSystemTakes",
+     [](const fs::path& root) {
+         std::string name;
+         for (int level = 0; level < 3000; ++level)
+             name += "a/";
+         return ExtractTo(root, {Stored(name + "x", "x")});
+     },
+     1, "/a/a': File name too long"},
 };
 
 void PrintTo(const StatusCase& c, std::ostream* out) {

@@ -796,6 +796,11 @@ const StatusCase kStatuses[] = {
          return Args{"list", (root / "text.zip").string()};
      },
      1, "not a readable ZIP archive"},
+    {"ArchiveThatIsNotAFile",
+     [](const fs::path&) {
+         return Args{"list", "/dev/null"};
+     },
+     1, "cannot open '/dev/null': not a regular file"},
     {"ArchiveTheUserMayNotRead",
      [](const fs::path& root) {
          const std::string archive = WriteArchive(root, {Stored("a", "a")});

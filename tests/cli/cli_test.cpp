@@ -154,6 +154,17 @@ Result RunOnTerminal(const std::vector<std::string>& args,
     return result;
 }
 
+// Runs the program on a terminal and presses Ctrl+C once, when `text` shows.
+Result InterruptWhenShown(const std::vector<std::string>& args, const std::string& text,
+                          bool& interrupted) {
+    return RunOnTerminal(args, [&](const std::string& shown) {
+        if (interrupted || shown.find(text) == std::string::npos)
+            return Typing{};
+        interrupted = true;
+        return Typing{"", SIGINT};
+    });
+}
+
 zipfix::EntryPlan Stored(std::string_view name, std::string_view content) {
     zipfix::EntryPlan entry = zipfix::plain_entry(name, zipfix::bytes_of(content), zipfix::kStored);
     entry.encryption = zipfix::Encryption::traditional;
@@ -891,13 +902,8 @@ TEST_F(CliTest, InterruptWhileTheQuestionWaitsEndsTheRun) {
     const std::string archive = Archive({Stored("a", "new a"), Stored("b", "new b")});
     CreateDiskState(m_root / "out", {"a=old"});
     bool interrupted = false;
-    const Result result = RunOnTerminal(
-        WithKey({"extract", archive, "-d", m_root / "out"}), [&](const std::string& shown) {
-            if (interrupted || shown.find("[y/N]") == std::string::npos)
-                return Typing{};
-            interrupted = true;
-            return Typing{"", SIGINT};
-        });
+    const Result result = InterruptWhenShown(WithKey({"extract", archive, "-d", m_root / "out"}),
+                                             "[y/N]", interrupted);
     EXPECT_TRUE(interrupted);
     EXPECT_EQ(result.status, 130) << result.out;
     EXPECT_NE(result.out.find("sequestor: interrupted"), std::string::npos) << result.out;
@@ -931,14 +937,9 @@ TEST_F(CliTest, InterruptLeavesNothingOfTheEntryBehind) {
         Archive({Stored("first", "1"), Stored("big", std::string(48 << 20, 'x'))});
     CreateDiskState(m_root / "out", {"big=old"});
     bool interrupted = false;
-    const Result result =
-        RunOnTerminal(WithKey({"extract", archive, "-d", m_root / "out", "--overwrite", "always"}),
-                      [&](const std::string& shown) {
-                          if (interrupted || shown.find("big") == std::string::npos)
-                              return Typing{};
-                          interrupted = true;
-                          return Typing{"", SIGINT};
-                      });
+    const Result result = InterruptWhenShown(
+        WithKey({"extract", archive, "-d", m_root / "out", "--overwrite", "always"}), "big",
+        interrupted);
     EXPECT_TRUE(interrupted);
     EXPECT_EQ(result.status, 130) << result.out;
     EXPECT_EQ(ReadDiskState(m_root / "out"), DiskState({"big=old", "first=1"}));

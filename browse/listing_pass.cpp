@@ -27,9 +27,12 @@ ListingOutcome ListArchiveEntries(archive_handle* archive, ArchiveTree& tree,
     tree.Reserve(global.entry_count);
     const int walked = WalkEntries(archive, global.entry_count, [&](const EntryNameReader& entry) {
         if (!entry.name.isFolder) {
+            const size_t nodesBefore = tree.NodeCount();
             const TreeNodeId node = tree.InsertEntryPath(entry.name.path, entry.info);
+            // A node exists only with its ancestors: nodes are added exactly when the path's
+            // last node is new.
             if (onFileEntry && node != kNoTreeNode) {
-                onFileEntry(node, entry.info);
+                onFileEntry(node, tree.NodeCount() > nodesBefore, entry.info);
             }
         }
         return meter.FinishEntry();

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -30,7 +31,7 @@ struct NamedPath {
 // A path of components joined by "/", a folder's with one more "/" at the end, which may be left
 // out. Without it, a node that is a folder and also the path of file entries names those
 // entries, as `list` prints them.
-NamedPath FindPath(const ArchiveTree& tree, const std::vector<bool>& fileNodes,
+NamedPath FindPath(const ArchiveTree& tree, const std::unordered_set<TreeNodeId>& laterFiles,
                    std::string_view path) {
     const bool folder = !path.empty() && path.back() == '/';
     if (folder)
@@ -38,21 +39,21 @@ NamedPath FindPath(const ArchiveTree& tree, const std::vector<bool>& fileNodes,
     NamedPath named;
     named.node = tree.FindPath(path);
     named.fileOfFolder = named.node != kNoTreeNode && !folder && tree.HasChildren(named.node) &&
-                         named.node < fileNodes.size() && fileNodes[named.node];
+                         (tree.IsLastNode(named.node) || laterFiles.count(named.node) != 0);
     return named;
 }
 
 // A PATH as the text listing prints it (escapes read back), else as it stands, which is how the
 // JSON listing gives it; with `literal` only as it stands.
-NamedPath FindPrintedPath(const ArchiveTree& tree, const std::vector<bool>& fileNodes,
+NamedPath FindPrintedPath(const ArchiveTree& tree, const std::unordered_set<TreeNodeId>& laterFiles,
                           const std::string& path, bool literal) {
     std::string unescaped;
     if (!literal && ReadPrintable(path, unescaped)) {
-        const NamedPath named = FindPath(tree, fileNodes, unescaped);
+        const NamedPath named = FindPath(tree, laterFiles, unescaped);
         if (named.node != kNoTreeNode)
             return named;
     }
-    return FindPath(tree, fileNodes, path);
+    return FindPath(tree, laterFiles, path);
 }
 
 // Every node's place in the tree's order, so the chosen nodes come parents first as the window's
@@ -88,21 +89,22 @@ int RunExtract(const ExtractOptions& options) {
     if (!PasswordAvailable(line))
         return 1;
     ArchiveTree tree;
-    // The nodes that file entries end at: a folder node among them is also a file's path.
-    std::vector<bool> fileNodes;
-    const FileEntryListed markFileNode = [&fileNodes](TreeNodeId node, const archive_entry_info&) {
-        if (node >= fileNodes.size())
-            fileNodes.resize(node + 1);
-        fileNodes[node] = true;
+    // Where a file entry ends at a node that an earlier entry made a folder of: the nodes that
+    // file entries made are the tree's last nodes.
+    std::unordered_set<TreeNodeId> laterFiles;
+    const FileEntryListed noteLaterFile = [&laterFiles](TreeNodeId node, bool madeNode,
+                                                        const archive_entry_info&) {
+        if (!madeNode)
+            laterFiles.insert(node);
     };
-    if (!ListArchive(options.archive, tree, line, markFileNode))
+    if (!ListArchive(options.archive, tree, line, noteLaterFile))
         return TerminalProgress::Interrupted() ? kInterrupted : 1;
 
     const ArchiveTreeItems items(tree);
     std::vector<TreeNodeId> chosen;
     std::vector<SelectedItem> filesOfFolders;
     for (const std::string& path : options.paths) {
-        const NamedPath named = FindPrintedPath(tree, fileNodes, path, options.literalPaths);
+        const NamedPath named = FindPrintedPath(tree, laterFiles, path, options.literalPaths);
         if (named.node == kNoTreeNode) {
             line.Print("sequestor: no such path in the archive: '" + PrintableText(path) + "'");
             return kUsageError;

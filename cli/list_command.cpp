@@ -8,7 +8,10 @@
 #include "cli/json_text.h"
 #include "cli/terminal_progress.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -19,11 +22,8 @@ constexpr uint32_t kWinZipAesMethod = 99;
 constexpr uint32_t kAesWithoutCrc = 2;
 constexpr uint32_t kNoEntry = UINT32_MAX;
 
-// A file entry as the listing prints it: its node in the tree and what the tree does not keep.
-struct ListedEntry {
-    TreeNodeId node;
-    uint64_t compressedSize;
-    uint64_t uncompressedSize;
+// What the tree does not keep of an entry, for the JSON listing.
+struct EntryDetails {
     uint32_t method;
     uint32_t flags;
     uint32_t aesVendorVersion;
@@ -31,6 +31,66 @@ struct ListedEntry {
     uint32_t aesMethod;
     uint32_t crc32;
     uint32_t dosDateTime;
+};
+
+EntryDetails DetailsOf(const archive_entry_info& info) {
+    return {info.compression_method, info.flags, info.aes_vendor_version, info.aes_strength,
+            info.aes_actual_method,  info.crc32, info.dos_date_time};
+}
+
+// The file entries beyond what the tree keeps. The entry that made a file node has the node's
+// sizes; only the others (another entry of the same path, or a file at a path that an earlier
+// entry made a folder of) are kept here, so a plain listing costs little beyond the tree.
+class ListedEntries {
+public:
+    explicit ListedEntries(bool withDetails) : m_withDetails(withDetails) {}
+
+    void Add(TreeNodeId node, bool madeNode, const archive_entry_info& info) {
+        if (madeNode) {
+            if (m_withDetails) {
+                m_ofMadeNodes.resize(std::max<size_t>(m_ofMadeNodes.size(), size_t{node} + 1));
+                m_ofMadeNodes[node] = DetailsOf(info);
+            }
+            return;
+        }
+        const auto index = static_cast<uint32_t>(m_later.size());
+        m_later.push_back(
+            LaterEntry{kNoEntry, info.compressed_size, info.uncompressed_size, DetailsOf(info)});
+        const auto [atNode, first] = m_laterAtNode.try_emplace(node, index, index);
+        if (!first) {
+            m_later[atNode->second.second].next = index;
+            atNode->second.second = index;
+        }
+    }
+
+    // Calls `print(compressed, uncompressed, details)` for every entry of the node's path, in
+    // archive order; `details` is null unless asked for.
+    template <typename Print>
+    void ForEachAt(const ArchiveTree& tree, TreeNodeId node, const Print& print) const {
+        if (tree.IsLastNode(node))
+            print(tree.CompressedSize(node), tree.UncompressedSize(node),
+                  m_withDetails ? &m_ofMadeNodes[node] : nullptr);
+        const auto atNode = m_laterAtNode.find(node);
+        if (atNode == m_laterAtNode.end())
+            return;
+        for (uint32_t i = atNode->second.first; i != kNoEntry; i = m_later[i].next)
+            print(m_later[i].compressedSize, m_later[i].uncompressedSize,
+                  m_withDetails ? &m_later[i].details : nullptr);
+    }
+
+private:
+    struct LaterEntry {
+        uint32_t next; // the next one of the same node, in archive order
+        uint64_t compressedSize;
+        uint64_t uncompressedSize;
+        EntryDetails details;
+    };
+
+    bool m_withDetails;
+    std::vector<EntryDetails> m_ofMadeNodes; // by node
+    std::vector<LaterEntry> m_later;
+    // The first and the last of each node's later entries.
+    std::unordered_map<TreeNodeId, std::pair<uint32_t, uint32_t>> m_laterAtNode;
 };
 
 std::string MethodName(uint32_t method) {
@@ -68,17 +128,8 @@ std::string IsoTime(uint32_t dosDateTime) {
 // own: their paths begin the paths of the entries below them.
 class EntryPrinter {
 public:
-    EntryPrinter(const ArchiveTree& tree, ListFormat format,
-                 const std::vector<ListedEntry>& entries)
-        : m_tree(tree), m_format(format), m_entries(entries),
-          m_firstAtNode(tree.NodeCount(), kNoEntry), m_next(entries.size(), kNoEntry) {
-        std::vector<uint32_t> lastAtNode(tree.NodeCount(), kNoEntry);
-        for (uint32_t i = 0; i < m_entries.size(); ++i) {
-            const TreeNodeId node = m_entries[i].node;
-            (lastAtNode[node] == kNoEntry ? m_firstAtNode[node] : m_next[lastAtNode[node]]) = i;
-            lastAtNode[node] = i;
-        }
-    }
+    EntryPrinter(const ArchiveTree& tree, ListFormat format, const ListedEntries& entries)
+        : m_tree(tree), m_format(format), m_entries(entries) {}
 
     void Print(const std::string& archivePath) {
         if (m_format == ListFormat::json) {
@@ -99,13 +150,14 @@ public:
             if (!next.topLevel)
                 path += '/';
             path += m_tree.Text(next.node);
-            for (uint32_t entry = m_firstAtNode[next.node]; entry != kNoEntry;
-                 entry = m_next[entry]) {
-                if (m_format == ListFormat::json)
-                    PrintJson(m_entries[entry], path);
-                else
-                    PrintRow(m_entries[entry], path);
-            }
+            m_entries.ForEachAt(
+                m_tree, next.node,
+                [&](uint64_t compressed, uint64_t uncompressed, const EntryDetails* details) {
+                    if (details != nullptr)
+                        PrintJson(path, compressed, uncompressed, *details);
+                    else
+                        PrintRow(path, compressed, uncompressed);
+                });
             PushChildren(next.node, path.size(), false, pending);
         }
         if (m_format == ListFormat::json)
@@ -129,29 +181,29 @@ private:
             pending.push_back(Pending{*child, pathLength, topLevel});
     }
 
-    void PrintRow(const ListedEntry& entry, const std::string& path) {
+    void PrintRow(const std::string& path, uint64_t compressed, uint64_t uncompressed) {
         m_row.clear();
         AppendPrintable(m_row, path);
         const bool exact = m_format == ListFormat::bytes;
         m_row += '\t';
-        m_row += exact ? std::to_string(entry.compressedSize) : SizeText(entry.compressedSize);
+        m_row += exact ? std::to_string(compressed) : SizeText(compressed);
         m_row += '\t';
-        m_row += exact ? std::to_string(entry.uncompressedSize) : SizeText(entry.uncompressedSize);
+        m_row += exact ? std::to_string(uncompressed) : SizeText(uncompressed);
         m_row += '\t';
-        m_row += RatioText(CompressionRatio(entry.compressedSize, entry.uncompressedSize));
+        m_row += RatioText(CompressionRatio(compressed, uncompressed));
         m_row += '\n';
         std::fwrite(m_row.data(), 1, m_row.size(), stdout);
     }
 
-    void PrintJson(const ListedEntry& entry, const std::string& path) {
+    void PrintJson(const std::string& path, uint64_t compressed, uint64_t uncompressed,
+                   const EntryDetails& entry) {
         m_row = m_first ? "{" : ",{";
         m_first = false;
         const bool aes = entry.method == kWinZipAesMethod;
         m_row += "\"path\":" + JsonString(path);
-        m_row += ",\"compressedSize\":" + std::to_string(entry.compressedSize);
-        m_row += ",\"uncompressedSize\":" + std::to_string(entry.uncompressedSize);
-        m_row += ",\"ratio\":" +
-                 RatioText(CompressionRatio(entry.compressedSize, entry.uncompressedSize));
+        m_row += ",\"compressedSize\":" + std::to_string(compressed);
+        m_row += ",\"uncompressedSize\":" + std::to_string(uncompressed);
+        m_row += ",\"ratio\":" + RatioText(CompressionRatio(compressed, uncompressed));
         m_row += ",\"method\":" + JsonString(MethodName(aes ? entry.aesMethod : entry.method));
         m_row += ",\"encryption\":";
         m_row += aes ? "\"winzip-aes\""
@@ -173,10 +225,7 @@ private:
 
     const ArchiveTree& m_tree;
     ListFormat m_format;
-    const std::vector<ListedEntry>& m_entries;
-    std::vector<uint32_t> m_firstAtNode;
-    // The next entry of the same path, in archive order.
-    std::vector<uint32_t> m_next;
+    const ListedEntries& m_entries;
     std::vector<TreeNodeId> m_children;
     std::string m_row;
     bool m_first = true;
@@ -187,14 +236,12 @@ private:
 int RunList(const std::string& archivePath, ListFormat format, bool quiet) {
     TerminalLine line(quiet);
     ArchiveTree tree;
-    std::vector<ListedEntry> entries;
-    const bool complete = ListArchive(
-        archivePath, tree, line, [&entries](TreeNodeId node, const archive_entry_info& info) {
-            entries.push_back(ListedEntry{node, info.compressed_size, info.uncompressed_size,
-                                          info.compression_method, info.flags,
-                                          info.aes_vendor_version, info.aes_strength,
-                                          info.aes_actual_method, info.crc32, info.dos_date_time});
-        });
+    ListedEntries entries(format == ListFormat::json);
+    const bool complete =
+        ListArchive(archivePath, tree, line,
+                    [&entries](TreeNodeId node, bool madeNode, const archive_entry_info& info) {
+                        entries.Add(node, madeNode, info);
+                    });
     if (TerminalProgress::Interrupted())
         return 130;
     static char buffer[1 << 20];

@@ -541,6 +541,9 @@ TEST_F(CliTest, EveryListedPathSelectsItsEntry) {
         "A",
         "node",
         "node/inner",
+        // The file's path was a folder's before the file came.
+        "later/inner",
+        "later",
         "/abs.txt",
         "x//y",
         "\xd0\x9f\xd1\x80\xd0\xb8/\xd1\x84.txt",

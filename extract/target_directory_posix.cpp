@@ -46,9 +46,13 @@ void CloseDescriptor(int& fd) {
 
 // A path the system would refuse as a whole keeps being refused when it is walked one component
 // at a time: an entry nested deeper than that is not written, as before, rather than leaving a
-// directory chain that few tools can name or remove.
+// directory chain that few tools can name or remove. errno then says why, as the system would.
 bool LongerThanTheSystemTakes(size_t rootLength, std::string_view entryPart) {
-    return rootLength + 1 + entryPart.size() >= PATH_MAX;
+    if (rootLength + 1 + entryPart.size() < PATH_MAX) {
+        return false;
+    }
+    errno = ENAMETOOLONG;
+    return true;
 }
 
 // The non-empty components of an entry path.

@@ -9,9 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -67,13 +69,21 @@ void Drain(int outFd, int errFd, std::string& out, std::string& err) {
     _exit(127);
 }
 
+// Who runs the program: the test's user, or an ordinary user where the test's user is the
+// superuser, for whom permissions mean nothing.
+enum class RunAs { testUser, ordinaryUser };
+
 // Runs the program with standard input, output and error as pipes (input: `input`).
-Result RunProgram(const std::vector<std::string>& args, const std::string& input = "") {
+Result RunProgram(const std::vector<std::string>& args, const std::string& input = "",
+                  RunAs user = RunAs::testUser) {
     int in[2], out[2], err[2];
     if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0)
         return {};
     const pid_t child = fork();
     if (child == 0) {
+        if (user == RunAs::ordinaryUser && geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(126);
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
@@ -488,6 +498,74 @@ INSTANTIATE_TEST_SUITE_P(Failures, CliStatus, testing::ValuesIn(kStatuses),
                          [](const testing::TestParamInfo<StatusCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// Every command that needs the password says why the key file gave none, before it reads the
+// archive; a FIFO is refused at once, never waited on.
+TEST_F(CliTest, KeyFileThatCannotBeReadSaysWhy) {
+    struct Case {
+        const char* name;
+        std::function<std::string(const fs::path& root)> keyFile; // makes it, returns its path
+        const char* cause;
+        RunAs user = RunAs::testUser;
+    };
+    const Case cases[] = {
+        {"missing", [](const fs::path& root) { return (root / "absent").string(); },
+         "No such file or directory"},
+        {"directory",
+         [](const fs::path& root) {
+             fs::create_directory(root / "keys");
+             return (root / "keys").string();
+         },
+         "it is a directory"},
+        {"FIFO",
+         [](const fs::path& root) {
+             EXPECT_EQ(mkfifo((root / "fifo").c_str(), 0600), 0);
+             return (root / "fifo").string();
+         },
+         "it is not a regular file"},
+        {"device", [](const fs::path&) { return std::string("/dev/null"); },
+         "it is not a regular file"},
+        {"too large",
+         [](const fs::path& root) {
+             const std::string bytes(64 * 1024 + 1, 'k');
+             WriteWholeFile(root / "large", bytes.data(), bytes.size());
+             return (root / "large").string();
+         },
+         "it is larger than 64 KiB"},
+        {"empty",
+         [](const fs::path& root) {
+             WriteWholeFile(root / "empty", "", 0);
+             return (root / "empty").string();
+         },
+         "it is empty"},
+        {"permission denied",
+         [](const fs::path& root) {
+             WriteWholeFile(root / "locked", "k", 1);
+             fs::permissions(root / "locked", fs::perms::none);
+             fs::permissions(root, fs::perms::owner_all | fs::perms::others_exec);
+             return (root / "locked").string();
+         },
+         "Permission denied", RunAs::ordinaryUser},
+    };
+    const std::string archive = Archive({Stored("a", "a")});
+    fs::permissions(archive, fs::perms::others_read, fs::perm_options::add);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string key = c.keyFile(m_root.Path());
+        const std::string said = "sequestor: no archive password: cannot read the key file '" +
+                                 key + "': " + c.cause + "\n";
+        for (const Args& command :
+             {Args{"test", archive}, Args{"extract", archive, "-d", m_root / "out"}}) {
+            Args args = {"--password-file", key};
+            args.insert(args.end(), command.begin(), command.end());
+            const Result result = RunProgram(args, "", c.user);
+            EXPECT_EQ(result.status, 1) << command[0];
+            EXPECT_EQ(result.err, said) << command[0];
+            EXPECT_EQ(result.out, "") << command[0];
+        }
+        EXPECT_FALSE(fs::exists(m_root / "out"));
+    }
+}
 
 TEST_F(CliTest, ProgressShowsOnATerminalAndNeverOnAPipe) {
     // Long enough to outlast the first report (a tenth of a second) in any build.

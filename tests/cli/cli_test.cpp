@@ -567,6 +567,19 @@ TEST_F(CliTest, KeyFileThatCannotBeReadSaysWhy) {
     }
 }
 
+// Opening a FIFO would wait for a writer for ever: it fails at once as any unreadable archive.
+TEST_F(CliTest, ArchiveThatIsAFifoFailsToOpenAtOnce) {
+    const std::string fifo = m_root / "fifo.zip";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const Args& command :
+         {Args{"list", fifo}, WithKey({"test", fifo}), WithKey({"extract", fifo, "-d", "out"})}) {
+        const Result result = RunProgram(command);
+        EXPECT_EQ(result.status, 1) << command.back();
+        EXPECT_NE(result.err.find("sequestor: cannot open '" + fifo + "'"), std::string::npos)
+            << result.err;
+    }
+}
+
 TEST_F(CliTest, ProgressShowsOnATerminalAndNeverOnAPipe) {
     // Long enough to outlast the first report (a tenth of a second) in any build.
     const std::string archive = Archive({Stored("big", std::string(48 << 20, 'x'))});

@@ -567,6 +567,45 @@ TEST_F(CliTest, KeyFileThatCannotBeReadSaysWhy) {
     }
 }
 
+// An agreed overwrite, by an ordinary user: a file the user may not write is refused for that
+// reason and kept; a file the user may write in a directory the user may not is written in place.
+TEST_F(CliTest, OverwriteFollowsThePermissionsOfTheFileAndItsDirectory) {
+    const std::string archive = Archive({Stored("a", "new")});
+    for (const char* shared : {"archive.zip", "key"})
+        fs::permissions(m_root / shared, fs::perms::others_read, fs::perm_options::add);
+    fs::permissions(m_root.Path(), fs::perms::others_exec, fs::perm_options::add);
+    const fs::path out = m_root / "out";
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec |
+                               fs::perms::others_read | fs::perms::others_exec;
+    struct Case {
+        const char* name;
+        fs::perms directory;
+        fs::perms file;
+        int status;
+        std::string said;
+        const char* content;
+    };
+    const Case cases[] = {
+        {"file read-only", fs::perms::all, fs::perms::owner_read | fs::perms::others_read, 1,
+         "sequestor: cannot write file '" + out.string() + "/a': Permission denied\n", "old"},
+        {"directory read-only", readOnly, fs::perms::all, 0, "", "new"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CreateDiskState(out, {"a=old"});
+        fs::permissions(out / "a", c.file);
+        fs::permissions(out, c.directory);
+        const Result result =
+            RunProgram(WithKey({"--quiet", "extract", archive, "-d", out, "--overwrite", "always"}),
+                       "", RunAs::ordinaryUser);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.err, c.said);
+        EXPECT_EQ(ReadWholeFile(out / "a"), c.content);
+        fs::permissions(out, fs::perms::all);
+        fs::remove_all(out);
+    }
+}
+
 // Opening a FIFO would wait for a writer for ever: it fails at once as any unreadable archive.
 TEST_F(CliTest, ArchiveThatIsAFifoFailsToOpenAtOnce) {
     const std::string fifo = m_root / "fifo.zip";

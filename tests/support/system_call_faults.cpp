@@ -58,11 +58,16 @@ bool AnyArmed(SystemCall call) {
     return false;
 }
 
-// The mode argument is there only when the call may create a file.
-mode_t CreationMode(int flags, va_list arguments) {
+using OpenAtCall = int (*)(int directory, const char* name, int flags, ...);
+
+// openat and openat64 alike: fails as armed, or makes the real call. The mode argument is there
+// only when the call may create a file.
+int OpenAt(OpenAtCall real, int directory, const char* name, int flags, va_list arguments) {
+    if (AnyArmed(SystemCall::openat) && Take(SystemCall::openat, name))
+        return -1;
     if ((flags & O_CREAT) == 0 && (flags & O_TMPFILE) != O_TMPFILE)
-        return 0;
-    return static_cast<mode_t>(va_arg(arguments, int));
+        return real(directory, name, flags);
+    return real(directory, name, flags, static_cast<mode_t>(va_arg(arguments, int)));
 }
 
 } // namespace
@@ -96,21 +101,17 @@ int __real_renameat(int fromDirectory, const char* from, int toDirectory, const 
 int __wrap_openat(int directory, const char* name, int flags, ...) {
     va_list arguments;
     va_start(arguments, flags);
-    const mode_t mode = CreationMode(flags, arguments);
+    const int fd = OpenAt(__real_openat, directory, name, flags, arguments);
     va_end(arguments);
-    if (AnyArmed(SystemCall::openat) && Take(SystemCall::openat, name))
-        return -1;
-    return __real_openat(directory, name, flags, mode);
+    return fd;
 }
 
 int __wrap_openat64(int directory, const char* name, int flags, ...) {
     va_list arguments;
     va_start(arguments, flags);
-    const mode_t mode = CreationMode(flags, arguments);
+    const int fd = OpenAt(__real_openat64, directory, name, flags, arguments);
     va_end(arguments);
-    if (AnyArmed(SystemCall::openat) && Take(SystemCall::openat, name))
-        return -1;
-    return __real_openat64(directory, name, flags, mode);
+    return fd;
 }
 
 int __wrap_fsync(int fd) {

@@ -237,10 +237,10 @@ private:
 };
 #endif
 
-// Reads the whole file, without trusting the size it had at the open (it may grow meanwhile):
-// into the page of secret memory first, which holds any deployed key and stays within the
-// smallest limits on locked memory, then, for a longer file, into a buffer of
-// MAX_KEY_FILE_LENGTH + 1 bytes, so an oversized file shows itself.
+// Reads the whole file: into the page of secret memory first, which holds any deployed key and
+// stays within the smallest limits on locked memory, then, for a longer file, into a buffer of
+// MAX_KEY_FILE_LENGTH + 1 bytes, so that a file too large shows itself where its size was not
+// known in advance.
 KeyFileProblem read_key_file(const PathString& path, HeldPassword& held) {
     KeyFile file(path);
     if (file.problem().problem != ArchivePasswordProblem::none)

@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -903,6 +904,129 @@ INSTANTIATE_TEST_SUITE_P(Failures, CliStatus, testing::ValuesIn(kStatuses),
                          [](const testing::TestParamInfo<StatusCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// Every command that needs the password says why the key file gave none, before it reads the
+// archive; a FIFO is refused at once, never waited on.
+TEST_F(CliTest, KeyFileThatCannotBeReadSaysWhy) {
+    struct Case {
+        const char* name;
+        std::function<std::string(const fs::path& root)> keyFile; // makes it, returns its path
+        const char* cause;
+        bool asOrdinaryUser = false;
+    };
+    const Case cases[] = {
+        {"missing", [](const fs::path& root) { return (root / "absent").string(); },
+         "No such file or directory"},
+        {"directory",
+         [](const fs::path& root) {
+             fs::create_directory(root / "keys");
+             return (root / "keys").string();
+         },
+         "it is a directory"},
+        {"FIFO",
+         [](const fs::path& root) {
+             EXPECT_EQ(mkfifo((root / "fifo").c_str(), 0600), 0);
+             return (root / "fifo").string();
+         },
+         "it is not a regular file"},
+        {"device", [](const fs::path&) { return std::string("/dev/null"); },
+         "it is not a regular file"},
+        {"too large",
+         [](const fs::path& root) {
+             const std::string bytes(64 * 1024 + 1, 'k');
+             WriteWholeFile(root / "large", bytes.data(), bytes.size());
+             return (root / "large").string();
+         },
+         "it is larger than 64 KiB"},
+        {"empty",
+         [](const fs::path& root) {
+             WriteWholeFile(root / "empty", "", 0);
+             return (root / "empty").string();
+         },
+         "it is empty"},
+        {"permission denied",
+         [](const fs::path& root) {
+             WriteWholeFile(root / "locked", "k", 1);
+             fs::permissions(root / "locked", fs::perms::none);
+             fs::permissions(root, fs::perms::owner_all | fs::perms::others_exec);
+             return (root / "locked").string();
+         },
+         "Permission denied", true},
+    };
+    const std::string archive = Archive({Stored("a", "a")});
+    fs::permissions(archive, fs::perms::others_read, fs::perm_options::add);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string key = c.keyFile(m_root.Path());
+        const std::string said = "sequestor: no archive password: cannot read the key file '" +
+                                 key + "': " + c.cause + "\n";
+        for (const Args& command :
+             {Args{"test", archive}, Args{"extract", archive, "-d", m_root / "out"}}) {
+            Args args = {"--password-file", key};
+            args.insert(args.end(), command.begin(), command.end());
+            RunOptions options;
+            options.asOrdinaryUser = c.asOrdinaryUser;
+            const Result result = RunProgram(args, options);
+            EXPECT_EQ(result.status, 1) << command[0];
+            EXPECT_EQ(result.err, said) << command[0];
+            EXPECT_EQ(result.out, "") << command[0];
+        }
+        EXPECT_FALSE(fs::exists(m_root / "out"));
+    }
+}
+
+// An agreed overwrite, by an ordinary user: a file the user may not write is refused for that
+// reason and kept; a file the user may write in a directory the user may not is written in place.
+TEST_F(CliTest, OverwriteFollowsThePermissionsOfTheFileAndItsDirectory) {
+    const std::string archive = Archive({Stored("a", "new")});
+    for (const char* shared : {"archive.zip", "key"})
+        fs::permissions(m_root / shared, fs::perms::others_read, fs::perm_options::add);
+    fs::permissions(m_root.Path(), fs::perms::others_exec, fs::perm_options::add);
+    const fs::path out = m_root / "out";
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec |
+                               fs::perms::others_read | fs::perms::others_exec;
+    struct Case {
+        const char* name;
+        fs::perms directory;
+        fs::perms file;
+        int status;
+        std::string said;
+        const char* content;
+    };
+    const Case cases[] = {
+        {"file read-only", fs::perms::all, fs::perms::owner_read | fs::perms::others_read, 1,
+         "sequestor: cannot write file '" + out.string() + "/a': Permission denied\n", "old"},
+        {"directory read-only", readOnly, fs::perms::all, 0, "", "new"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CreateDiskState(out, {"a=old"});
+        fs::permissions(out / "a", c.file);
+        fs::permissions(out, c.directory);
+        RunOptions asNobody;
+        asNobody.asOrdinaryUser = true;
+        const Result result = RunProgram(
+            WithKey({"--quiet", "extract", archive, "-d", out, "--overwrite", "always"}), asNobody);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.err, c.said);
+        EXPECT_EQ(ReadWholeFile(out / "a"), c.content);
+        fs::permissions(out, fs::perms::all);
+        fs::remove_all(out);
+    }
+}
+
+// Opening a FIFO would wait for a writer for ever: it fails at once as any unreadable archive.
+TEST_F(CliTest, ArchiveThatIsAFifoFailsToOpenAtOnce) {
+    const std::string fifo = m_root / "fifo.zip";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const Args& command :
+         {Args{"list", fifo}, WithKey({"test", fifo}), WithKey({"extract", fifo, "-d", "out"})}) {
+        const Result result = RunProgram(command);
+        EXPECT_EQ(result.status, 1) << command.back();
+        EXPECT_NE(result.err.find("sequestor: cannot open '" + fifo + "'"), std::string::npos)
+            << result.err;
+    }
+}
 
 TEST_F(CliTest, ProgressShowsOnATerminalAndNeverOnAPipe) {
     // Long enough to outlast the first report (a tenth of a second) in any build.

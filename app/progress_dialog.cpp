@@ -1,5 +1,6 @@
 #include "app/progress_dialog.h"
 
+#include "browse/byte_amount.h"
 #include "browse/entry_path.h"
 
 #include <wx/app.h>
@@ -23,23 +24,6 @@ wxString Count(uint64_t value) {
     for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
         digits.insert(static_cast<size_t>(at), ",");
     return digits;
-}
-
-// Bytes in the largest unit that keeps a number of at least 1, with one decimal below 10.
-wxString Amount(uint64_t bytes) {
-    static const char* const units[] = {"bytes", "KB", "MB", "GB", "TB"};
-    double value = static_cast<double>(bytes);
-    size_t unit = 0;
-    while (value >= 1024 && unit + 1 < sizeof units / sizeof *units) {
-        value /= 1024;
-        ++unit;
-    }
-    char text[32];
-    if (unit == 0)
-        std::snprintf(text, sizeof text, "%" PRIu64 " bytes", bytes);
-    else
-        std::snprintf(text, sizeof text, value < 10 ? "%.1f %s" : "%.0f %s", value, units[unit]);
-    return text;
 }
 
 wxString Duration(std::chrono::steady_clock::duration elapsed) {
@@ -102,8 +86,8 @@ void TarnwickProgressDialog::ShowState(const PassProgressState& state) {
             state.entriesDone < state.entriesTotal ? state.entriesDone + 1 : state.entriesTotal;
         m_countText->SetLabel("File " + Count(current) + " of " + Count(state.entriesTotal));
         m_entryText->SetLabel(TextFromUtf8(state.currentEntry));
-        m_bytesText->SetLabel(Amount(state.bytesDone) + " of " + Amount(state.bytesTotal) +
-                              " written");
+        m_bytesText->SetLabel(ByteAmountText(state.bytesDone) + " of " +
+                              ByteAmountText(state.bytesTotal) + " written");
         m_gauge->SetValue(GaugeValue(state.bytesDone, state.bytesTotal));
     }
     m_timeText->SetLabel("Elapsed time: " + Duration(state.elapsed));

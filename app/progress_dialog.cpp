@@ -10,6 +10,10 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
+
 #include <cinttypes>
 #include <cstdio>
 
@@ -105,16 +109,60 @@ void TarnwickProgressDialog::OnClose(wxCloseEvent& event) {
         event.Veto();
 }
 
+// Notes a request to close the window. The toolkit drops such a request while the window is
+// disabled under the progress dialog or under a box, so it is caught as the window system
+// delivers it, before the toolkit sees it.
+class WindowPassProgress::CloseWatch {
+public:
+#ifdef __WXGTK__
+    explicit CloseWatch(wxWindow* window)
+        : m_window(window->GetHandle()), m_signal(g_signal_lookup("delete-event", GTK_TYPE_WIDGET)),
+          m_hook(g_signal_add_emission_hook(m_signal, 0, OnDelete, this, nullptr)) {}
+    ~CloseWatch() {
+        g_signal_remove_emission_hook(m_signal, m_hook);
+    }
+#else
+    explicit CloseWatch(wxWindow*) {}
+#endif
+    CloseWatch(const CloseWatch&) = delete;
+    CloseWatch& operator=(const CloseWatch&) = delete;
+
+    bool Requested() const {
+        return m_requested;
+    }
+
+private:
+#ifdef __WXGTK__
+    static gboolean OnDelete(GSignalInvocationHint*, guint, const GValue* params, gpointer data) {
+        auto* watch = static_cast<CloseWatch*>(data);
+        if (g_value_get_object(&params[0]) == watch->m_window)
+            watch->m_requested = true;
+        return TRUE;
+    }
+
+    void* m_window;
+    guint m_signal;
+    gulong m_hook;
+#endif
+    bool m_requested = false;
+};
+
 WindowPassProgress::WindowPassProgress(wxWindow* parent, TarnwickProgressDialog::Pass pass)
-    : m_parent(parent), m_pass(pass), m_showAt(Clock::now() + kShowAfter) {}
+    : m_parent(parent), m_pass(pass), m_showAt(Clock::now() + kShowAfter),
+      m_closeWatch(std::make_unique<CloseWatch>(parent)) {}
 
 WindowPassProgress::~WindowPassProgress() {
     m_disabler.reset();
     if (m_dialog != nullptr)
         m_dialog->Destroy();
+    // Destroyed once the command has returned: the pass may still tidy up the window.
+    if (m_closeWatch->Requested())
+        m_parent->Close();
 }
 
 bool WindowPassProgress::Report(const PassProgressState& state) {
+    if (m_closeWatch->Requested())
+        return false;
     if (m_dialog == nullptr) {
         if (state.finished || Now() < m_showAt)
             return true;
@@ -129,7 +177,7 @@ bool WindowPassProgress::Report(const PassProgressState& state) {
     // One thread: the window repaints and the dialog hears its buttons here, between pieces of
     // the pass.
     wxTheApp->Yield(true);
-    return !m_dialog->CancelRequested();
+    return !m_dialog->CancelRequested() && !m_closeWatch->Requested();
 }
 
 void WindowPassProgress::UserAnswered() {

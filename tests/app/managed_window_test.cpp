@@ -89,6 +89,21 @@ testing::AssertionResult StackedAbove(GtkWidget* upper, GtkWidget* lower) {
     return testing::AssertionSuccess();
 }
 
+// Asks the window manager to close the window, as its close button does.
+void RequestClose(wxWindow* window) {
+    Display* display = gdk_x11_get_default_xdisplay();
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = XidOf(WidgetOf(window));
+    event.xclient.message_type = XInternAtom(display, "_NET_CLOSE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = 2; // from the user, through a pager or a task bar
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(display);
+}
+
 wxRect FrameOf(GtkWidget* widget) {
     GdkRectangle frame;
     gdk_window_get_frame_extents(gtk_widget_get_window(widget), &frame);
@@ -120,6 +135,15 @@ wxPoint VisiblePoint(GtkWidget* dialog, GtkWidget* box, bool titleBar) {
         }
     }
     return wxPoint(-1, -1);
+}
+
+// The files on disk, each content cut short, so a failure does not print megabytes.
+DiskState Shortened(DiskState files) {
+    for (std::string& file : files) {
+        if (file.size() > 40)
+            file = file.substr(0, 40) + "...";
+    }
+    return files;
 }
 
 // Lets each message box through to the screen and notes it while it is up.
@@ -189,6 +213,24 @@ protected:
         ASSERT_TRUE(s_manager->Running()) << "openbox did not start";
         PassWindowTest::SetUp();
         ASSERT_TRUE(YieldUntil([this] { return OnScreen(WidgetOf(m_window)); }));
+    }
+
+    // Runs the pass and asks to close the window a moment after the progress dialog shows;
+    // returns the seconds from the request to the end of the pass.
+    double CloseDuringPass(const std::function<void()>& pass) {
+        ProgressDialogWatch watch;
+        Clock::time_point requestedAt;
+        const Script script({{[&] {
+                                  return watch.dialog != nullptr &&
+                                         Clock::now() - watch.shownAt > milliseconds(300);
+                              },
+                              [&] {
+                                  requestedAt = Clock::now();
+                                  RequestClose(m_window);
+                              }}});
+        pass();
+        EXPECT_TRUE(script.Done());
+        return std::chrono::duration<double>(Clock::now() - requestedAt).count();
     }
 
     static std::unique_ptr<WindowManager> s_manager;
@@ -273,9 +315,44 @@ TEST_F(ManagedWindowTest, QuestionStaysAboveTheProgressDialogWithTheFocus) {
         EXPECT_FALSE(look.cancelEnabled);
     }
     EXPECT_EQ(boxes.Count(), 2);
-    EXPECT_EQ(ReadDiskState(m_root / "out"),
-              DiskState({"after=after", "old1=new 1", "old2=old 2",
+    EXPECT_EQ(Shortened(ReadDiskState(m_root / "out")),
+              Shortened({"after=after", "old1=new 1", "old2=old 2",
                          "slow=" + std::string(64 * EntryDataBuffer::kSize, 's')}));
+}
+
+// Closing the window during a pass stops the pass as Cancel does, then closes the window: "big",
+// read in 64 slow pieces, leaves nothing, and "after" is not reached.
+TEST_F(ManagedWindowTest, ClosingTheWindowCancelsTheExtractionThenClosesIt) {
+    WriteArchive({Stored("first", "first"),
+                  Stored("big", std::string(64 * EntryDataBuffer::kSize, 'b')),
+                  Stored("after", "after")});
+    Open();
+    SelectAll();
+    const KeyFile key(m_root / "key", zipfix::binary_password());
+    const double stopSeconds = CloseDuringPass([this] {
+        const SlowReaderCalls slow(ReaderCall::readEntry, milliseconds(20));
+        m_window->ExtractSelection(m_root / "out");
+    });
+    // Stopped at the next report, a tenth of a second away at most; generous for slow builds.
+    EXPECT_LT(stopSeconds, 1.0);
+    EXPECT_EQ(Shortened(ReadDiskState(m_root / "out")), DiskState({"first=first"}));
+    EXPECT_TRUE(YieldUntil([this] { return !m_window; })) << "the window stays";
+}
+
+TEST_F(ManagedWindowTest, ClosingTheWindowCancelsTheListingThenClosesIt) {
+    std::vector<zipfix::EntryPlan> entries;
+    for (int i = 0; i < 60; ++i)
+        entries.push_back(Stored("f" + std::to_string(i), "x"));
+    WriteArchive(entries);
+    const double stopSeconds = CloseDuringPass([this] {
+        const SlowReaderCalls slow(ReaderCall::entryInfo, milliseconds(20));
+        Open();
+    });
+    EXPECT_LT(stopSeconds, 1.0);
+    ASSERT_TRUE(m_window);
+    wxFileTreeCtrl& tree = *m_window->GetTree();
+    EXPECT_EQ(tree.GetChildrenCount(tree.GetRootItem()), 0u);
+    EXPECT_TRUE(YieldUntil([this] { return !m_window; })) << "the window stays";
 }
 
 } // namespace

@@ -7,7 +7,32 @@
 #include "extract/selection_set.h"
 #include "extract/window_prompter.h"
 
+#include <wx/app.h>
+#include <wx/apptrait.h>
 #include <wx/dirdlg.h>
+#include <wx/evtloop.h>
+
+#include <memory>
+
+namespace {
+
+// Paints now what the window has to repaint, such as the part that a closed dialog uncovered,
+// and handles nothing else: no input, no command. A pass holds the thread for half a second
+// before its progress dialog lets the window repaint.
+void RepaintNow(wxWindow& window) {
+    // Waits until the window system has sent what needs repainting.
+    window.Update();
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    std::unique_ptr<wxEventLoopBase> ownLoop;
+    if (loop == nullptr) {
+        ownLoop.reset(wxTheApp->GetTraits()->CreateEventLoop());
+        loop = ownLoop.get();
+    }
+    loop->YieldFor(wxEVT_CATEGORY_UI);
+    window.Update();
+}
+
+} // namespace
 
 void TarnwickWindow::OnExtract(wxCommandEvent& WXUNUSED(event)) {
     // Created before the selection is read, shown only when there is something to extract.
@@ -17,8 +42,10 @@ void TarnwickWindow::OnExtract(wxCommandEvent& WXUNUSED(event)) {
                        wxOK | wxICON_EXCLAMATION);
         return;
     }
-    if (chooser.ShowModal() == wxID_OK)
+    if (chooser.ShowModal() == wxID_OK) {
+        RepaintNow(*this);
         ExtractSelection(chooser.GetPath());
+    }
 }
 
 void TarnwickWindow::ExtractSelection(const wxString& targetDirectory) {

@@ -1,11 +1,15 @@
 // The main window under a real window manager (openbox on the test display), where frames,
-// stacking and focus come into play: it starts without a GTK complaint (the test main fails a
-// test on any), and a question during a pass stays above the progress dialog with the focus, so
-// that nothing clicked or typed on the dialog answers it.
+// stacking, focus and exposure come into play: it starts without a GTK complaint (the test main
+// fails a test on any); a question during a pass stays above the progress dialog with the focus,
+// so nothing clicked or typed on the dialog answers it; closing the window during a pass cancels
+// the pass, then closes the window; and the window repaints what the chooser covered before the
+// pass starts.
 #include "app/tarnwick_window.h"
+#include "browse/treelist/tree_list_main_window.h"
 #include "extract/entry_data.h"
 #include "reader_faults.h"
 #include "support/key_file.h"
+#include "tests/support/paint_counter.h"
 #include "tests/support/pass_window_test.h"
 #include "tests/support/window_manager.h"
 
@@ -14,6 +18,8 @@
 #include <gtk/gtk.h>
 #include <wx/app.h>
 #include <wx/button.h>
+#include <wx/dirdlg.h>
+#include <wx/frame.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/timer.h>
@@ -23,8 +29,10 @@
 #include <X11/Xlib.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -145,6 +153,32 @@ DiskState Shortened(DiskState files) {
     }
     return files;
 }
+
+// Answers the directory chooser with a directory after a window stood over the main window and
+// went, as the chooser's own window does: the main window has that part to repaint.
+class ChooseDirectoryOverWindow : public wxExpectModalBase<wxDirDialog, ChooseDirectoryOverWindow> {
+public:
+    ChooseDirectoryOverWindow(const wxString& path, bool& gone) : m_path(path), m_gone(gone) {}
+
+protected:
+    int OnInvoked(wxDirDialog* dialog) const override {
+        wxWindow* window = dialog->GetParent();
+        auto* cover = new wxFrame(window, wxID_ANY, "Select a directory",
+                                  window->GetScreenPosition(), window->GetSize());
+        cover->Show();
+        EXPECT_TRUE(YieldUntil([cover] { return OnScreen(WidgetOf(cover)); }));
+        YieldUntil([] { return false; }, milliseconds(200));
+        cover->Destroy();
+        m_gone = true;
+        // What the chooser's OK button leaves as its answer.
+        dialog->wxDirDialogBase::SetPath(m_path);
+        return wxID_OK;
+    }
+
+private:
+    wxString m_path;
+    bool& m_gone;
+};
 
 // Lets each message box through to the screen and notes it while it is up.
 class BoxWatch : public wxModalDialogHook {
@@ -353,6 +387,33 @@ TEST_F(ManagedWindowTest, ClosingTheWindowCancelsTheListingThenClosesIt) {
     wxFileTreeCtrl& tree = *m_window->GetTree();
     EXPECT_EQ(tree.GetChildrenCount(tree.GetRootItem()), 0u);
     EXPECT_TRUE(YieldUntil([this] { return !m_window; })) << "the window stays";
+}
+
+// The window paints what the chooser uncovered before the pass writes its first entry, not half a
+// second into the pass when the progress dialog lets it.
+TEST_F(ManagedWindowTest, RepaintsWhatTheChooserCoveredBeforeThePass) {
+    WriteArchive(
+        {Stored("first", "first"), Stored("big", std::string(64 * EntryDataBuffer::kSize, 'b'))});
+    Open();
+    SelectAll();
+    const KeyFile key(m_root / "key", zipfix::binary_password());
+    const std::filesystem::path out = m_root / "out";
+    bool chooserGone = false;
+    std::optional<bool> writtenAtFirstPaint;
+    const PaintCounter treePaints(m_window->GetTree()->GetMainWindow(), [&] {
+        if (chooserGone && !writtenAtFirstPaint)
+            writtenAtFirstPaint = std::filesystem::exists(out / "first");
+        return chooserGone;
+    });
+    {
+        const SlowReaderCalls slow(ReaderCall::readEntry, milliseconds(20));
+        wxCommandEvent extract(wxEVT_MENU, ID_EXTRACT);
+        wxTEST_DIALOG(m_window->ProcessWindowEvent(extract),
+                      ChooseDirectoryOverWindow(out.string(), chooserGone));
+    }
+    ASSERT_TRUE(writtenAtFirstPaint.has_value()) << "the window never repainted";
+    EXPECT_FALSE(*writtenAtFirstPaint);
+    EXPECT_TRUE(std::filesystem::exists(out / "big"));
 }
 
 } // namespace

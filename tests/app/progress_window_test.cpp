@@ -16,6 +16,7 @@
 #include "support/temp_dir.h"
 #include "tests/support/choose_file.h"
 #include "tests/support/no_dialog_expected.h"
+#include "tests/support/paint_counter.h"
 #include "tests/support/pass_window_test.h"
 
 #include <gtest/gtest.h>
@@ -33,31 +34,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-// Counts a window's paint events while `counting` says so, for as long as it lives.
-class PaintCounter {
-public:
-    PaintCounter(wxWindow* window, std::function<bool()> counting)
-        : m_window(window), m_counting(std::move(counting)) {
-        m_window->Bind(wxEVT_PAINT, &PaintCounter::OnPaint, this);
-    }
-    ~PaintCounter() { m_window->Unbind(wxEVT_PAINT, &PaintCounter::OnPaint, this); }
-    PaintCounter(const PaintCounter&) = delete;
-    PaintCounter& operator=(const PaintCounter&) = delete;
-
-    int Count() const { return m_count; }
-
-private:
-    void OnPaint(wxPaintEvent& event) {
-        if (m_counting())
-            ++m_count;
-        event.Skip();
-    }
-
-    wxWindow* m_window;
-    std::function<bool()> m_counting;
-    int m_count = 0;
-};
 
 class ProgressWindowTest : public PassWindowTest {};
 

@@ -14,7 +14,6 @@
 #include <gtk/gtk.h>
 #endif
 
-#include <cinttypes>
 #include <cstdio>
 
 namespace {

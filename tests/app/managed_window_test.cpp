@@ -280,9 +280,10 @@ TEST_F(ManagedWindowTest, StartsAtItsOwnSize) {
 }
 
 // "slow" keeps the pass going until the dialog shows; the questions about "old1" and "old2" come
-// while it is up. For each the user clicks on the dialog (its title bar, then its Cancel button)
-// before pressing a key: the box stays on top with the focus and the dialog takes no click, so
-// Return answers the box Yes and Escape answers it No, as the box shows, and the pass goes on.
+// while it is up. For each the user clicks on the dialog (its title bar, then a part of its own
+// area that the box leaves in sight) before pressing a key: the box stays on top with the focus
+// and the dialog, Cancel included, takes no input, so Return answers the box Yes and Escape
+// answers it No, as the box shows, and the pass goes on.
 TEST_F(ManagedWindowTest, QuestionStaysAboveTheProgressDialogWithTheFocus) {
     WriteArchive({Stored("slow", std::string(64 * EntryDataBuffer::kSize, 's')),
                   Stored("old1", "new 1"), Stored("old2", "new 2"), Stored("after", "after")});

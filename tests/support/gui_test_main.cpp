@@ -7,9 +7,27 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#ifdef __WXGTK__
+#include <glib.h>
+#endif
+
 #include <string>
 
 namespace {
+
+#ifdef __WXGTK__
+// A GTK critical or warning (a widget given less than its minimum size, a call on a bad object)
+// is a fault of the window under test.
+GLogWriterOutput failTestOnGtkWarning(GLogLevelFlags level, const GLogField* fields, gsize count,
+                                      gpointer) {
+    if (level & (G_LOG_LEVEL_ERROR | G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING)) {
+        gchar* text = g_log_writer_format_fields(level, fields, count, FALSE);
+        ADD_FAILURE() << text;
+        g_free(text);
+    }
+    return g_log_writer_default(level, fields, count, nullptr);
+}
+#endif
 
 class GuiTestApp : public wxApp {
 public:
@@ -21,6 +39,9 @@ public:
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
+#ifdef __WXGTK__
+    g_log_set_writer_func(failTestOnGtkWarning, nullptr, nullptr);
+#endif
     wxApp::SetInstance(new GuiTestApp());
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
         fprintf(stderr, "cannot start wxWidgets (is a display available?)\n");

@@ -39,6 +39,17 @@ struct archive_time {
     uint32_t year;  // full year, e.g. 2011
 };
 
+// Compression methods (entry info `compression_method`, and `aes_actual_method` under WinZip AES).
+constexpr uint32_t ARCHIVE_METHOD_STORED = 0;
+constexpr uint32_t ARCHIVE_METHOD_DEFLATE = 8;
+constexpr uint32_t ARCHIVE_METHOD_BZIP2 = 12;
+constexpr uint32_t ARCHIVE_METHOD_WINZIP_AES = 99; // the data method is then `aes_actual_method`
+
+// General purpose flag bits (entry info `flags`).
+constexpr uint32_t ARCHIVE_FLAG_ENCRYPTED = 1u << 0;
+constexpr uint32_t ARCHIVE_FLAG_DATA_DESCRIPTOR = 1u << 3; // CRC-32 and sizes after the data
+constexpr uint32_t ARCHIVE_FLAG_UTF8_NAME = 1u << 11;      // the name is UTF-8
+
 // One central-directory entry. 16-bit values of the file are widened; nothing is interpreted
 // beyond what the comments say.
 struct archive_entry_info {
@@ -64,6 +75,12 @@ struct archive_entry_info {
     uint32_t aes_strength;       // 1, 2, 3: 128-, 192-, 256-bit key
     uint32_t aes_actual_method;  // compression method under the encryption
 };
+
+// The method the entry's data is compressed with: under WinZip AES the inner one.
+inline uint32_t archive_data_method(const archive_entry_info* info) {
+    return info->compression_method == ARCHIVE_METHOD_WINZIP_AES ? info->aes_actual_method
+                                                                 : info->compression_method;
+}
 
 // I/O function table. Every file access of a handle goes through it; the reader copies the
 // table into the handle at open. `user` is passed unchanged as the first argument of every
@@ -129,6 +146,14 @@ int archive_get_global_info(archive_handle* archive, archive_global_info* info);
 int archive_get_entry_info(archive_handle* archive, archive_entry_info* info, char* name,
                            uint32_t name_size, void* extra, uint32_t extra_size, char* comment,
                            uint32_t comment_size);
+
+// Reads the current entry's central extra field alone: its extra field length bytes, at most
+// `extra_size` of them, into `extra`. A caller that took the info without the extra field can
+// look for a field of its own this way, at the cost of one seek and one read. Returns the number
+// of bytes read, ARCHIVE_PARAM_ERROR for a null handle, no current entry or a null buffer with a
+// size, or ARCHIVE_ERRNO when the bytes cannot be read in full (the field runs past the end of
+// the file).
+int archive_get_entry_extra_field(archive_handle* archive, void* extra, uint32_t extra_size);
 
 int archive_first_entry(archive_handle* archive);
 

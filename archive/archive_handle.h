@@ -7,6 +7,7 @@
 #include "archive/entry_extents.h"
 
 #include <cstdint>
+#include <memory>
 
 struct EntryReader;
 
@@ -24,8 +25,8 @@ struct archive_handle {
     uint64_t central_directory_size;
     uint64_t central_directory_offset;
     archive_entry_info entry_info;
-    uint64_t local_header_offset; // relative to the archive start
-    EntryReader* entry_reader;
+    uint64_t local_header_offset;              // relative to the archive start
+    std::unique_ptr<EntryReader> entry_reader; // the open entry, if any
     bool traditional_active;
     TraditionalKeys traditional_keys;
     // Built at the first entry open, so that opening an archive and listing it cost nothing more.

@@ -15,38 +15,16 @@
 
 namespace {
 
-constexpr uint32_t METHOD_STORED = 0;
-constexpr uint32_t METHOD_DEFLATE = 8;
-constexpr uint32_t METHOD_BZIP2 = 12;
-constexpr uint32_t METHOD_WINZIP_AES = 99;
 constexpr int RAW_DEFLATE_WINDOW_BITS = -15;
 constexpr int BZIP2_QUIET = 0;
 constexpr int BZIP2_FAST = 0; // the faster algorithm, not the one for small memory
 
+// The open entry ends: its reader goes, and with it the traditional keys, which stand for the
+// password; they are set up again at the next open.
 void release_entry_reader(archive_handle& archive) {
-    EntryReader* reader = archive.entry_reader;
-    if (reader->decompressor_set_up) {
-        if (reader->delivery == Delivery::inflate) {
-            inflateEnd(&reader->inflate_stream);
-        } else {
-            BZ2_bzDecompressEnd(&reader->bzip2_stream);
-        }
-    }
-    // The buffer may hold decrypted data, and the keys stand for the password; the keys are set
-    // up again at the next open.
-    if (reader->read_buffer != nullptr) {
-        secure_wipe(reader->read_buffer.get(), ENTRY_READ_BUFFER_SIZE);
-    }
-    delete reader;
-    archive.entry_reader = nullptr;
+    archive.entry_reader.reset();
+    archive.traditional_active = false;
     secure_wipe(&archive.traditional_keys, sizeof archive.traditional_keys);
-}
-
-// Fails the open after the entry reader exists: it is released, and no entry stays open.
-int abandon_open(archive_handle& archive, EntryReader* reader, int result) {
-    archive.entry_reader = reader;
-    release_entry_reader(archive);
-    return result;
 }
 
 bool fetch_exactly(const EntryReader& reader, unsigned char* buffer, size_t length) {
@@ -101,7 +79,7 @@ bool fetch_and_decrypt(archive_handle& archive, EntryReader& reader, unsigned ch
     if (!fetch_exactly(reader, block, length)) {
         return false;
     }
-    if (reader.method == METHOD_WINZIP_AES) {
+    if (reader.method == ARCHIVE_METHOD_WINZIP_AES) {
         reader.aes->process(block, length);
     } else if (archive.traditional_active) {
         traditional_decrypt(archive.traditional_keys, block, length);
@@ -126,7 +104,7 @@ bool refill(archive_handle& archive, EntryReader& reader) {
 
 // The CRC-32 is compared only for entries that are not AES, so only they pay for it.
 void count_delivered(EntryReader& reader, const unsigned char* bytes, size_t length) {
-    if (reader.method != METHOD_WINZIP_AES) {
+    if (reader.method != ARCHIVE_METHOD_WINZIP_AES) {
         reader.running_crc =
             static_cast<uint32_t>(crc32(reader.running_crc, bytes, static_cast<uInt>(length)));
     }
@@ -207,7 +185,7 @@ int decompress_step(EntryReader& reader, unsigned char* out, uint32_t room, uint
 // end of its stream is fetched, so once every byte is out the rest of the stream is taken in
 // here; otherwise an authentic entry would fail its check.
 void finish_aes_stream(archive_handle& archive, EntryReader& reader) {
-    if (reader.method != METHOD_WINZIP_AES || !reader.decompressor_set_up ||
+    if (reader.method != ARCHIVE_METHOD_WINZIP_AES || !reader.decompressor_set_up ||
         reader.remaining_uncompressed != 0) {
         return;
     }
@@ -293,7 +271,100 @@ int decompress_into(archive_handle& archive, EntryReader& reader, unsigned char*
     return static_cast<int>(count);
 }
 
+// Sets up the decompressor that turns the entry's data method into delivered bytes.
+int set_up_delivery(EntryReader& reader, uint32_t data_method) {
+    switch (data_method) {
+    case ARCHIVE_METHOD_DEFLATE: {
+        reader.delivery = Delivery::inflate;
+        // zlib checks only that the version's major number and the stream's size match its own;
+        // the version named is the oldest the reader was written against.
+        const int result = inflateInit2_(&reader.inflate_stream, RAW_DEFLATE_WINDOW_BITS, "1.2.5",
+                                         static_cast<int>(sizeof(z_stream)));
+        reader.decompressor_set_up = result == Z_OK;
+        return result;
+    }
+    case ARCHIVE_METHOD_BZIP2: {
+        reader.delivery = Delivery::bunzip2;
+        const int result = BZ2_bzDecompressInit(&reader.bzip2_stream, BZIP2_QUIET, BZIP2_FAST);
+        reader.decompressor_set_up = result == BZ_OK;
+        return zlib_code_of_bzip2(result);
+    }
+    case ARCHIVE_METHOD_STORED:
+        reader.delivery = Delivery::copy;
+        return Z_OK;
+    default:
+        reader.delivery = Delivery::impossible;
+        return Z_OK;
+    }
+}
+
+// The reader of the current entry, whose data starts at `data_start`, ready for its first read
+// once decryption has started.
+int make_entry_reader(const archive_handle& archive, uint64_t data_start,
+                      std::unique_ptr<EntryReader>& made) {
+    std::unique_ptr<EntryReader> reader(new (std::nothrow) EntryReader{});
+    if (reader == nullptr) {
+        return ARCHIVE_INTERNAL_ERROR;
+    }
+    reader->read_buffer.reset(new (std::nothrow) unsigned char[ENTRY_READ_BUFFER_SIZE]);
+    if (reader->read_buffer == nullptr) {
+        return ARCHIVE_INTERNAL_ERROR;
+    }
+    const archive_entry_info& entry = archive.entry_info;
+    reader->expected_crc = entry.crc32;
+    reader->running_crc = 0;
+    reader->method = entry.compression_method;
+    reader->io = archive.io;
+    reader->stream = archive.stream;
+    reader->bytes_before_archive = archive.bytes_before_archive;
+    const int delivery = set_up_delivery(*reader, archive_data_method(&entry));
+    if (delivery != Z_OK) {
+        return delivery;
+    }
+    reader->remaining_compressed = entry.compressed_size;
+    if (reader->method == ARCHIVE_METHOD_WINZIP_AES) {
+        const size_t overhead = aes_overhead(entry.aes_strength);
+        if (overhead == 0) {
+            return ARCHIVE_BAD_ZIP;
+        }
+        // A size too small to hold the overhead leaves no data rather than wrapping around.
+        reader->remaining_compressed -= std::min<uint64_t>(overhead, entry.compressed_size);
+        // The context allocates its state, and no exception may leave the reader.
+        try {
+            reader->aes = std::make_unique<WinZipAesDecryptor>();
+        } catch (const std::bad_alloc&) {
+            return ARCHIVE_INTERNAL_ERROR;
+        }
+    }
+    reader->remaining_uncompressed = entry.uncompressed_size;
+    reader->position = data_start;
+    made = std::move(reader);
+    return ARCHIVE_OK;
+}
+
+// Consumes the encryption header: the WinZip AES salt and verifier, or the 12 traditional bytes.
+int start_decryption(archive_handle& archive, EntryReader& reader, const unsigned char* password,
+                     size_t password_length) {
+    return reader.method == ARCHIVE_METHOD_WINZIP_AES
+               ? start_aes(archive, reader, password, password_length)
+               : start_traditional(archive, reader, password, password_length);
+}
+
 } // namespace
+
+EntryReader::~EntryReader() {
+    if (decompressor_set_up) {
+        if (delivery == Delivery::inflate) {
+            inflateEnd(&inflate_stream);
+        } else {
+            BZ2_bzDecompressEnd(&bzip2_stream);
+        }
+    }
+    // The buffer may hold decrypted data.
+    if (read_buffer != nullptr) {
+        secure_wipe(read_buffer.get(), ENTRY_READ_BUFFER_SIZE);
+    }
+}
 
 int archive_open_entry(archive_handle* archive, const void* password, int password_length) {
     if (archive == nullptr || !archive->entry_valid) {
@@ -313,76 +384,20 @@ int archive_open_entry(archive_handle* archive, const void* password, int passwo
     if (extent != ARCHIVE_OK) {
         return extent;
     }
-    auto* reader = new (std::nothrow) EntryReader{};
-    if (reader == nullptr) {
-        return ARCHIVE_INTERNAL_ERROR;
-    }
-    const archive_entry_info& entry = archive->entry_info;
-    reader->read_buffer.reset(new (std::nothrow) unsigned char[ENTRY_READ_BUFFER_SIZE]);
-    if (reader->read_buffer == nullptr) {
-        return abandon_open(*archive, reader, ARCHIVE_INTERNAL_ERROR);
-    }
-    reader->expected_crc = entry.crc32;
-    reader->running_crc = 0;
-    reader->method = entry.compression_method;
-    reader->io = archive->io;
-    reader->stream = archive->stream;
-    reader->bytes_before_archive = archive->bytes_before_archive;
-
-    const bool aes = reader->method == METHOD_WINZIP_AES;
-    const uint32_t data_method = aes ? entry.aes_actual_method : reader->method;
-    if (data_method == METHOD_DEFLATE) {
-        reader->delivery = Delivery::inflate;
-        const int result = inflateInit2_(&reader->inflate_stream, RAW_DEFLATE_WINDOW_BITS, "1.2.5",
-                                         static_cast<int>(sizeof(z_stream)));
-        if (result != Z_OK) {
-            return abandon_open(*archive, reader, result);
-        }
-        reader->decompressor_set_up = true;
-    } else if (data_method == METHOD_BZIP2) {
-        reader->delivery = Delivery::bunzip2;
-        const int result = BZ2_bzDecompressInit(&reader->bzip2_stream, BZIP2_QUIET, BZIP2_FAST);
-        if (result != BZ_OK) {
-            return abandon_open(*archive, reader, zlib_code_of_bzip2(result));
-        }
-        reader->decompressor_set_up = true;
-    } else if (data_method == METHOD_STORED) {
-        reader->delivery = Delivery::copy;
-    } else {
-        reader->delivery = Delivery::impossible;
-    }
-
-    reader->remaining_compressed = entry.compressed_size;
-    if (aes) {
-        const size_t overhead = aes_overhead(entry.aes_strength);
-        if (overhead == 0) {
-            return abandon_open(*archive, reader, ARCHIVE_BAD_ZIP);
-        }
-        // A size too small to hold the overhead leaves no data rather than wrapping around.
-        reader->remaining_compressed -= std::min<uint64_t>(overhead, entry.compressed_size);
-        // The context allocates its state, and no exception may leave the reader.
-        try {
-            reader->aes = std::make_unique<WinZipAesDecryptor>();
-        } catch (const std::bad_alloc&) {
-            return abandon_open(*archive, reader, ARCHIVE_INTERNAL_ERROR);
-        }
-    }
-    reader->remaining_uncompressed = entry.uncompressed_size;
-    reader->position = data_start;
-    archive->entry_reader = reader;
     archive->traditional_active = false;
-    if (password == nullptr) {
-        return ARCHIVE_OK;
+    std::unique_ptr<EntryReader> reader;
+    int result = make_entry_reader(*archive, data_start, reader);
+    if (result == ARCHIVE_OK && password != nullptr) {
+        result = start_decryption(*archive, *reader, static_cast<const unsigned char*>(password),
+                                  static_cast<size_t>(password_length));
     }
-
-    const auto* password_bytes = static_cast<const unsigned char*>(password);
-    const size_t length = static_cast<size_t>(password_length);
-    const int result = aes ? start_aes(*archive, *reader, password_bytes, length)
-                           : start_traditional(*archive, *reader, password_bytes, length);
     if (result != ARCHIVE_OK) {
+        // The reader is released on the way out; the keys it may have used go with it.
         release_entry_reader(*archive);
+        return result;
     }
-    return result;
+    archive->entry_reader = std::move(reader);
+    return ARCHIVE_OK;
 }
 
 int archive_read_entry(archive_handle* archive, void* buffer, uint32_t length) {
@@ -426,11 +441,11 @@ int archive_close_entry(archive_handle* archive) {
     }
     EntryReader& reader = *archive->entry_reader;
     int result = ARCHIVE_OK;
-    if (reader.remaining_uncompressed == 0 && reader.method != METHOD_WINZIP_AES &&
+    if (reader.remaining_uncompressed == 0 && reader.method != ARCHIVE_METHOD_WINZIP_AES &&
         reader.running_crc != reader.expected_crc) {
         result = ARCHIVE_CRC_ERROR;
     }
-    if (reader.method == METHOD_WINZIP_AES) {
+    if (reader.method == ARCHIVE_METHOD_WINZIP_AES) {
         // The code follows the last fetched byte, which is where the stream stands after an
         // uninterrupted read; seeking there keeps other reads of the handle in between harmless.
         if (!fetch_exactly(reader, reader.aes_auth_code, AES_AUTH_CODE_LENGTH)) {

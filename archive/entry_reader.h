@@ -24,6 +24,7 @@ enum class Delivery {
 };
 
 struct EntryReader {
+    ~EntryReader(); // ends the decompressor and wipes the buffer
     std::unique_ptr<unsigned char[]> read_buffer;
     // The unconsumed part of the read buffer, whatever the delivery; a decompressor's own input
     // fields are set from it for each call and read back after.

@@ -12,10 +12,13 @@
 #include <sys/types.h>
 
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
 
 #include <string>
 #else
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -23,18 +26,6 @@ namespace {
 
 // The C runtime's 64-bit seek and tell: a narrower offset would silently wrap past 4 GiB.
 #ifdef _WIN32
-// Paths are UTF-8; the runtime's narrow functions would read them in the ANSI code page, so the
-// file is opened by its wide name. A path that is not valid UTF-8 names no file.
-FILE* open_file(const char* path, const char* mode) {
-    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
-    if (length == 0) {
-        return nullptr;
-    }
-    std::wstring wide_path(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide_path.data(), length);
-    const std::wstring wide_mode(mode, mode + std::strlen(mode));
-    return _wfopen(wide_path.c_str(), wide_mode.c_str());
-}
 using FileOffset = __int64;
 int seek_file(FILE* file, FileOffset offset, int origin) {
     return _fseeki64(file, offset, origin);
@@ -43,9 +34,6 @@ FileOffset tell_file(FILE* file) {
     return _ftelli64(file);
 }
 #else
-FILE* open_file(const char* path, const char* mode) {
-    return std::fopen(path, mode);
-}
 using FileOffset = off_t;
 static_assert(sizeof(FileOffset) >= 8, "64-bit file offsets needed (_FILE_OFFSET_BITS=64)");
 int seek_file(FILE* file, FileOffset offset, int origin) {
@@ -84,6 +72,60 @@ StdioStream& stream_of(void* stream) {
     return *static_cast<StdioStream*>(stream);
 }
 
+#ifdef _WIN32
+// Paths are UTF-8; the runtime's narrow functions would read them in the ANSI code page, so the
+// file is opened by its wide name. A path that is not valid UTF-8 names no file. Only a file on
+// a disk is an archive: a device (CON, NUL, COM1) or a pipe is refused once opened.
+FILE* open_regular_file(const char* path, const char* mode_text) {
+    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
+    if (length == 0) {
+        return nullptr;
+    }
+    std::wstring wide_path(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide_path.data(), length);
+    const std::wstring wide_mode(mode_text, mode_text + std::strlen(mode_text));
+    FILE* file = _wfopen(wide_path.c_str(), wide_mode.c_str());
+    if (file == nullptr) {
+        return nullptr;
+    }
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        std::fclose(file);
+        errno = EINVAL;
+        return nullptr;
+    }
+    return file;
+}
+#else
+// Only a regular file is an archive. The open never waits: a FIFO would block it until a writer
+// came, for ever when none comes; a terminal must not become the process's own.
+FILE* open_regular_file(const char* path, const char* mode_text) {
+    int access = O_RDONLY;
+    if (std::strcmp(mode_text, "r+b") == 0) {
+        access = O_RDWR;
+    } else if (std::strcmp(mode_text, "wb") == 0) {
+        access = O_WRONLY | O_CREAT | O_TRUNC;
+    }
+    const int fd = open(path, access | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    FILE* file = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, mode_text)
+                                                                            : nullptr;
+    if (file == nullptr) {
+        close(fd);
+    }
+    return file;
+}
+#endif
+
 void* stdio_open(void*, const char* path, int mode) {
     const char* mode_text = nullptr;
     if ((mode & ARCHIVE_IO_ACCESS_MASK) == ARCHIVE_IO_READ) {
@@ -100,7 +142,7 @@ void* stdio_open(void*, const char* path, int mode) {
     if (stream == nullptr) {
         return nullptr;
     }
-    stream->file = open_file(path, mode_text);
+    stream->file = open_regular_file(path, mode_text);
     if (stream->file == nullptr) {
         delete stream;
         return nullptr;

@@ -7,11 +7,11 @@
 namespace {
 
 constexpr uint32_t LOCAL_HEADER_SIGNATURE = 0x04034B50;
-constexpr uint32_t DATA_DESCRIPTOR_FLAG = 1u << 3;
 constexpr uint32_t SIZE_IN_ZIP64_FIELD = 0xFFFFFFFF;
 
 bool method_supported(uint32_t method) {
-    return method == 0 || method == 8 || method == 12 || method == 99;
+    return method == ARCHIVE_METHOD_STORED || method == ARCHIVE_METHOD_DEFLATE ||
+           method == ARCHIVE_METHOD_BZIP2 || method == ARCHIVE_METHOD_WINZIP_AES;
 }
 
 // A local size agrees when it equals the central one, or when it is deferred to a data
@@ -31,7 +31,7 @@ bool check_local_header(const archive_handle& archive, uint64_t& data_start) {
     LittleEndianRecord record(io, archive.stream, LOCAL_HEADER_LENGTH);
     const archive_entry_info& entry = archive.entry_info;
     const uint32_t flags = record.u16(6);
-    const bool deferred = (flags & DATA_DESCRIPTOR_FLAG) != 0;
+    const bool deferred = (flags & ARCHIVE_FLAG_DATA_DESCRIPTOR) != 0;
     const uint32_t method = record.u16(8);
     const uint32_t name_length = record.u16(26);
     const uint32_t extra_length = record.u16(28);

@@ -11,8 +11,13 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
-#include <unistd.h>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -68,6 +73,14 @@ Bytes deployed_password() {
     return password;
 }
 
+// Bytes that differ by position, so a byte moved to the wrong place shows.
+Bytes patterned(size_t length) {
+    Bytes bytes(length);
+    for (size_t i = 0; i < length; ++i)
+        bytes[i] = static_cast<unsigned char>(i * 131 + i / 251);
+    return bytes;
+}
+
 // The directory that holds orvane-sequestor/archive-password when no file is named.
 void set_configuration_directory(const fs::path& dir) {
 #ifdef _WIN32
@@ -77,21 +90,14 @@ void set_configuration_directory(const fs::path& dir) {
 #endif
 }
 
-// Bytes that differ by position, so a byte moved to the wrong place shows.
-Bytes patterned(size_t length) {
-    Bytes bytes(length);
-    for (size_t i = 0; i < length; ++i)
-        bytes[i] = static_cast<unsigned char>(i * 131 + i / 251);
-    return bytes;
-}
-
 TEST_F(PasswordProviderTest, FindsTheKeyFileAndReadsItWhole) {
     const Bytes password = deployed_password();
     const std::string subpath = "orvane-sequestor/archive-password";
     struct Case {
         const char* name;
         std::function<void(const fs::path& dir)> arrange;
-        std::optional<Bytes> expected; // nullopt: refused
+        std::optional<Bytes> expected; // nullopt: refused, for this reason
+        ArchivePasswordProblem problem = ArchivePasswordProblem::none;
     };
     const Case cases[] = {
         {"explicit file wins over the configuration directory",
@@ -110,7 +116,7 @@ TEST_F(PasswordProviderTest, FindsTheKeyFileAndReadsItWhole) {
          },
          password},
 #ifdef _WIN32
-        {"no APPDATA", [](const fs::path&) {}, std::nullopt},
+        {"no APPDATA", [](const fs::path&) {}, std::nullopt, ArchivePasswordProblem::no_location},
         {"explicit file with characters beyond the ANSI code page",
          [&](const fs::path& dir) {
              const fs::path key = dir / fs::u8path("cl\xc3\xa9-\xe5\xaf\x86\xe9\x92\xa5");
@@ -141,23 +147,50 @@ TEST_F(PasswordProviderTest, FindsTheKeyFileAndReadsItWhole) {
              SetEnvironment("HOME", dir / "home");
          },
          password},
-        {"no XDG_CONFIG_HOME and no HOME", [](const fs::path&) {}, std::nullopt},
+        {"no XDG_CONFIG_HOME and no HOME", [](const fs::path&) {}, std::nullopt,
+         ArchivePasswordProblem::no_location},
 #endif
         {"missing file",
          [](const fs::path& dir) { SetEnvironment("SEQUESTOR_PASSWORD_FILE", dir / "absent"); },
-         std::nullopt},
+         std::nullopt, ArchivePasswordProblem::missing},
+        {"missing directory on the way",
+         [&](const fs::path& dir) {
+             write_file(dir / "file", password);
+             SetEnvironment("SEQUESTOR_PASSWORD_FILE", dir / "file/key");
+         },
+         std::nullopt, ArchivePasswordProblem::missing},
         {"directory",
          [](const fs::path& dir) {
              fs::create_directories(dir / "config" / "orvane-sequestor/archive-password");
              set_configuration_directory(dir / "config");
          },
-         std::nullopt},
-        {"empty file is an empty password",
+         std::nullopt, ArchivePasswordProblem::directory},
+#ifdef _WIN32
+        {"device", [](const fs::path&) { SetEnvironment("SEQUESTOR_PASSWORD_FILE", "NUL"); },
+         std::nullopt, ArchivePasswordProblem::not_regular_file},
+#else
+        // Opening a FIFO for reading would wait for a writer for ever.
+        {"FIFO",
+         [](const fs::path& dir) {
+             ASSERT_EQ(0, mkfifo((dir / "key").c_str(), 0600));
+             SetEnvironment("SEQUESTOR_PASSWORD_FILE", dir / "key");
+         },
+         std::nullopt, ArchivePasswordProblem::not_regular_file},
+        {"device", [](const fs::path&) { SetEnvironment("SEQUESTOR_PASSWORD_FILE", "/dev/zero"); },
+         std::nullopt, ArchivePasswordProblem::not_regular_file},
+#endif
+        {"empty file",
          [](const fs::path& dir) {
              write_file(dir / "key", {});
              SetEnvironment("SEQUESTOR_PASSWORD_FILE", dir / "key");
          },
-         Bytes{}},
+         std::nullopt, ArchivePasswordProblem::empty},
+        {"one byte",
+         [](const fs::path& dir) {
+             write_file(dir / "key", Bytes{0});
+             SetEnvironment("SEQUESTOR_PASSWORD_FILE", dir / "key");
+         },
+         Bytes{0}},
         // Around the first read's single page, after which the bytes move to a larger buffer.
         {"one page",
          [](const fs::path& dir) {
@@ -182,7 +215,7 @@ TEST_F(PasswordProviderTest, FindsTheKeyFileAndReadsItWhole) {
              write_file(dir / "key", Bytes(65537, 0x5A));
              SetEnvironment("SEQUESTOR_PASSWORD_FILE", dir / "key");
          },
-         std::nullopt},
+         std::nullopt, ArchivePasswordProblem::too_large},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,6 +227,7 @@ TEST_F(PasswordProviderTest, FindsTheKeyFileAndReadsItWhole) {
         const unsigned char* bytes = nullptr;
         int length = -7;
         const int result = get_archive_password(1, bytes, length);
+        EXPECT_EQ(c.problem, archive_password_problem());
         if (!c.expected) {
             EXPECT_EQ(-1, result);
             EXPECT_EQ(nullptr, bytes);
@@ -207,22 +241,33 @@ TEST_F(PasswordProviderTest, FindsTheKeyFileAndReadsItWhole) {
     }
 }
 
-TEST_F(PasswordProviderTest, UnreadableFileIsRefused) {
-#ifdef _WIN32
-    GTEST_SKIP() << "a file's mode on Windows is only its read-only attribute; it stays readable";
-#else
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads files whatever their mode";
-#endif
+#ifndef _WIN32
+// The superuser reads any file, so the request is made by an ordinary user: in a child process
+// that drops to one when the test runs as the superuser.
+TEST_F(PasswordProviderTest, UnreadableFileIsRefusedAsPermissionDenied) {
     const fs::path key = m_dir / "key";
     write_file(key, deployed_password());
     fs::permissions(key, fs::perms::none);
+    fs::permissions(m_dir, fs::perms::owner_all | fs::perms::others_exec);
     SetEnvironment("SEQUESTOR_PASSWORD_FILE", key);
-    const unsigned char* bytes = nullptr;
-    int length = -7;
-    EXPECT_EQ(-1, get_archive_password(1, bytes, length));
-    EXPECT_EQ(-7, length);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(2);
+        const unsigned char* bytes = nullptr;
+        int length = -7;
+        const bool refused =
+            get_archive_password(1, bytes, length) == -1 && length == -7 &&
+            archive_password_problem() == ArchivePasswordProblem::permission_denied;
+        _exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "2: cannot drop privileges, 1: not refused as asked";
 }
+#endif
 
 TEST_F(PasswordProviderTest, KeysOtherThanOneLeaveOutputsAndHeldBytesAlone) {
     const Bytes password = deployed_password();

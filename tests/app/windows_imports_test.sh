@@ -5,7 +5,7 @@
 set -eu
 objdump=$1 dir=$2
 system_dlls="advapi32 bcrypt comctl32 comdlg32 crypt32 gdi32 imm32 kernel32 msimg32 msvcrt
-ole32 oleacc oleaut32 rpcrt4 shell32 shlwapi user32 uxtheme version winmm winspool.drv ws2_32"
+ntdll ole32 oleacc oleaut32 rpcrt4 shell32 shlwapi user32 uxtheme version winmm winspool.drv ws2_32"
 count=0
 for program in "$dir"/*.exe; do
     [ -e "$program" ] || continue

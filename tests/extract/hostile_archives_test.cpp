@@ -10,6 +10,7 @@
 #include "extract/verification_pass.h"
 #include "fixtures/sample_data.h"
 #include "fixtures/zip_writer.h"
+#include "native_separators.h"
 #include "support/disk_state.h"
 #include "support/key_file.h"
 #include "support/recording_prompter.h"
@@ -255,6 +256,7 @@ TEST_P(HostileArchive, ListsEveryEntryAndExtractsOnlyWhatIsSound) {
 
     std::vector<std::string> expected;
     for (std::string line : c.shown) {
+        line = WithNativeSeparators(line);
         for (size_t at; (at = line.find("{D}")) != std::string::npos;)
             line.replace(at, 3, target);
         expected.push_back(line);
@@ -349,13 +351,14 @@ TEST_P(HostileNames, ListSelectExtractAndCheck) {
     const ArchiveTreeItems items(tree);
     std::vector<std::string> paths;
     for (const TreeNodeId node : NodesInTreeOrder(tree))
-        paths.push_back(SelectionPathOf(items, ArchiveTreeItems::ItemOf(node)).utf8_string());
+        paths.push_back(
+            WithSlashes(SelectionPathOf(items, ArchiveTreeItems::ItemOf(node)).utf8_string()));
     EXPECT_EQ(paths, c.selectionPaths);
 
     const std::string target = root / "out";
     std::vector<std::string> expected;
     for (std::string line : c.shown)
-        expected.push_back(line.replace(line.find("{D}"), 3, target));
+        expected.push_back(WithNativeSeparators(line).replace(line.find("{D}"), 3, target));
     EXPECT_EQ(
         ExtractSelected(tree, TopLevelItems(tree), archivePath, target, zipfix::binary_password()),
         expected);

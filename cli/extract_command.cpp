@@ -80,7 +80,7 @@ bool PasswordAvailable(TerminalLine& line) {
         release_archive_password();
         return true;
     }
-    line.Print("sequestor: " + FailureCause({FailureStage::password}));
+    line.Print("sequestor: " + FailureCause({FailureKind::password}));
     return false;
 }
 

@@ -9,12 +9,6 @@
 
 #include <cerrno>
 
-namespace {
-
-const char* const kReadFailed = "Failed to read the Zip archive";
-
-} // namespace
-
 ExtractionTarget TargetFromChosenPath(const wxString& path) {
 #ifdef _WIN32
     return {path.ToStdWstring(), path};
@@ -35,20 +29,21 @@ ExtractionSummary ExtractionPass::Run(const char* archivePath, const ExtractionT
     ExtractionSummary summary;
     archive = archive_open(archivePath);
     if (archive == nullptr) {
-        m_prompter.ShowError("Failed to open the Zip archive", {FailureStage::openArchive});
+        m_prompter.ReportFailure({FailureKind::openArchive});
         return summary;
     }
     // Opened once, before anything is written: every write goes below this very directory,
     // whatever becomes of its path during the pass.
     TargetDirectory directory;
     if (directory.Open(target.path) == TargetDirectory::Opening::refused) {
-        m_prompter.ShowError("Failed to create directory '" + target.shown + "'!",
-                             {FailureStage::createDirectory, 0, errno, 0, target.shown});
+        PassFailure refused = SystemFailure(FailureKind::createDirectory, errno);
+        refused.targetPath = target.shown;
+        m_prompter.ReportFailure(refused);
     } else {
         archive_global_info global{};
         const int result = archive_get_global_info(archive, &global);
         if (result != ARCHIVE_OK)
-            m_prompter.ShowError(kReadFailed, {FailureStage::readArchive, result});
+            m_prompter.ReportFailure(ReaderFailure(FailureKind::readArchive, result));
         else if (global.entry_count > 0)
             ExtractEntries(archive, global.entry_count, directory, target.shown, summary);
     }
@@ -107,7 +102,7 @@ void ExtractionPass::ExtractEntries(archive_handle* archive, uint64_t entryCount
         return true;
     });
     if (walked != ARCHIVE_OK)
-        m_prompter.ShowError(kReadFailed, {FailureStage::readArchive, walked});
+        m_prompter.ReportFailure(ReaderFailure(FailureKind::readArchive, walked));
     if (!summary.cancelled)
         progress.Finish();
 }

@@ -15,6 +15,7 @@
 #include "extract/extraction_pass.h"
 #include "extract/selection_collection.h"
 #include "extract/selection_set.h"
+#include "extract/window_box_text.h"
 
 #include <chrono>
 #include <cstdio>
@@ -26,9 +27,9 @@ namespace {
 class CountingPrompter : public ExtractionPrompter {
 public:
     bool AskOverwrite(const wxString&) override { return true; }
-    void ShowError(const wxString& message, const ExtractionFailure&) override {
+    void ReportFailure(const PassFailure& failure) override {
         std::fprintf(stderr, "extract-selection: %s\n",
-                     PrintableText(message.utf8_string()).c_str());
+                     PrintableText(FailureBoxText(failure).utf8_string()).c_str());
         ++errors;
     }
     int errors = 0;
@@ -36,7 +37,7 @@ public:
 
 class QuietReporter : public ListingFailureReporter {
 public:
-    void ReportListingFailure(const wxString&) override { failed = true; }
+    void ReportListingFailure(const PassFailure&) override { failed = true; }
     bool failed = false;
 };
 

@@ -200,6 +200,13 @@ zipfix::EntryPlan Tampered(std::string_view name, std::string_view content) {
     return entry;
 }
 
+// An entry whose central header no longer starts with its signature.
+zipfix::EntryPlan BadCentralHeader(std::string_view name) {
+    zipfix::EntryPlan entry = Stored(name, "x");
+    entry.edit_central = [](zipfix::CentralHeader& header) { header.signature = 0; };
+    return entry;
+}
+
 std::string WriteArchive(const fs::path& directory, const std::vector<zipfix::EntryPlan>& entries,
                          const std::string& name = "archive.zip") {
     zipfix::ArchivePlan plan;
@@ -829,6 +836,18 @@ const StatusCase kStatuses[] = {
          return Args{"list", (root / "text.zip").string()};
      },
      1, "not a readable ZIP archive"},
+    // Every command words a damaged central directory alike.
+    {"DamagedCentralDirectoryListed",
+     [](const fs::path& root) {
+         return Args{"list", WriteArchive(root, {Stored("a", "a"), BadCentralHeader("b")})};
+     },
+     1, "sequestor: cannot read the archive: its central directory is damaged"},
+    {"DamagedCentralDirectoryChecked",
+     [](const fs::path& root) {
+         return WithKey(root,
+                        {"test", WriteArchive(root, {Stored("a", "a"), BadCentralHeader("b")})});
+     },
+     1, "sequestor: cannot read the archive: its central directory is damaged"},
     {"ArchiveThatIsNotAFile",
      [](const fs::path&) {
          return Args{"list", "/dev/null"};

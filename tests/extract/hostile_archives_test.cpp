@@ -326,10 +326,10 @@ const HostileName kHostileNames[] = {
 
 class NoCheckFails : public VerificationReporter {
 public:
-    void EntryFailed(std::string_view entryPath, const ExtractionFailure&) override {
-        ADD_FAILURE() << "check failed for " << entryPath;
+    void EntryFailed(const PassFailure& failure) override {
+        ADD_FAILURE() << "check failed for " << failure.entry;
     }
-    void ArchiveFailed(const ExtractionFailure&) override { ADD_FAILURE() << "archive failed"; }
+    void ArchiveFailed(const PassFailure&) override { ADD_FAILURE() << "archive failed"; }
 };
 
 class HostileNames : public testing::TestWithParam<HostileName> {};

@@ -15,8 +15,8 @@ namespace {
 
 class FailingReporter : public ListingFailureReporter {
 public:
-    void ReportListingFailure(const wxString& message) override {
-        ADD_FAILURE() << message.utf8_string();
+    void ReportListingFailure(const PassFailure& failure) override {
+        ADD_FAILURE() << "listing failed, reader result " << failure.readerResult;
     }
 };
 

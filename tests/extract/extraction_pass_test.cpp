@@ -607,22 +607,42 @@ INSTANTIATE_TEST_SUITE_P(Permissions, ExtractionPassPermissions,
                          testing::ValuesIn(kPermissionCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A real disk that fills up: a small memory file system as the target (needs the right to
-// mount, so it runs where the tests run as the superuser).
+// A small memory file system mounted on a directory for as long as this lives (needs the right
+// to mount).
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(const fs::path& directory)
+        : m_directory(directory),
+          m_mounted(mount("sequestor-test", directory.c_str(), "tmpfs", 0, "size=64k") == 0) {}
+    ~SmallFileSystem() {
+        if (m_mounted)
+            umount(m_directory.c_str());
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    bool Mounted() const { return m_mounted; }
+
+private:
+    fs::path m_directory;
+    bool m_mounted;
+};
+
+// A real disk that fills up: a small file system as the target, where the tests run as the
+// superuser.
 TEST(ExtractionPassDiskFull, OverwrittenFileSurvivesAndNoTemporaryFileIsLeft) {
     const TempDir root;
     const fs::path out = root.Path() / "work/out";
     fs::create_directories(out);
-    if (mount("sequestor-test", out.c_str(), "tmpfs", 0, "size=64k") != 0)
+    const SmallFileSystem disk(out);
+    if (!disk.Mounted())
         GTEST_SKIP() << "cannot mount a small file system here";
     CreateDiskState(out, {"a=old a"});
-    const std::vector<std::string> shown = OverwriteOnce(root, std::string(200000, 'x'));
-    const DiskState after = ReadDiskState(out);
-    umount(out.c_str());
-    EXPECT_EQ(shown, std::vector<std::string>(
-                         {"Question: File '" + out.string() + "/a' already exists. Overwrite?",
-                          "Error: Failed to extract file '" + out.string() + "/a"}));
-    EXPECT_EQ(after, DiskState({"a=old a"}));
+    EXPECT_EQ(OverwriteOnce(root, std::string(200000, 'x')),
+              std::vector<std::string>(
+                  {"Question: File '" + out.string() + "/a' already exists. Overwrite?",
+                   "Error: Failed to extract file '" + out.string() + "/a"}));
+    EXPECT_EQ(ReadDiskState(out), DiskState({"a=old a"}));
 }
 
 } // namespace

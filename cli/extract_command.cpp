@@ -138,10 +138,9 @@ int RunExtract(const ExtractOptions& options) {
     const ExtractionTarget target{options.directory, Shown(options.directory)};
     TerminalPrompter prompter(line, options.overwrite, target);
     TerminalProgress progress(line, TerminalProgress::Pass::extraction);
-    archive_handle* archive = nullptr;
     const ExtractionSummary summary =
         ExtractionPass(selection, prompter, &progress, options.keepGoing)
-            .Run(options.archive.c_str(), target, archive);
+            .Run(options.archive.c_str(), target);
     if (summary.cancelled) {
         line.Print("sequestor: interrupted; the file being written was not left behind");
         return kInterrupted;

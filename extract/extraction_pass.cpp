@@ -3,11 +3,35 @@
 #include "archive/archive.h"
 #include "browse/entry_name_reader.h"
 #include "browse/entry_path.h"
+#include "browse/owned_archive.h"
 #include "browse/pass_progress.h"
 #include "extract/entry_extraction.h"
 #include "extract/target_path.h"
 
 #include <cerrno>
+
+namespace {
+
+// Shows the observer the open handle for as long as this lives.
+class ShownArchive {
+public:
+    ShownArchive(const ExtractionPass::ArchiveObserver& observer, archive_handle* archive)
+        : m_observer(observer) {
+        if (m_observer)
+            m_observer(archive);
+    }
+    ~ShownArchive() {
+        if (m_observer)
+            m_observer(nullptr);
+    }
+    ShownArchive(const ShownArchive&) = delete;
+    ShownArchive& operator=(const ShownArchive&) = delete;
+
+private:
+    const ExtractionPass::ArchiveObserver& m_observer;
+};
+
+} // namespace
 
 ExtractionTarget TargetFromChosenPath(const wxString& path) {
 #ifdef _WIN32
@@ -24,14 +48,14 @@ ExtractionPass::ExtractionPass(const SelectionSet& selection, ExtractionPrompter
                                PassProgress* progress, bool keepGoing)
     : m_selection(selection), m_prompter(prompter), m_progress(progress), m_keepGoing(keepGoing) {}
 
-ExtractionSummary ExtractionPass::Run(const char* archivePath, const ExtractionTarget& target,
-                                      archive_handle*& archive) {
+ExtractionSummary ExtractionPass::Run(const char* archivePath, const ExtractionTarget& target) {
     ExtractionSummary summary;
-    archive = archive_open(archivePath);
+    const OwnedArchive archive(archive_open(archivePath));
     if (archive == nullptr) {
         m_prompter.ReportFailure({FailureKind::openArchive});
         return summary;
     }
+    const ShownArchive shown(m_observer, archive.get());
     // Opened once, before anything is written: every write goes below this very directory,
     // whatever becomes of its path during the pass.
     TargetDirectory directory;
@@ -41,14 +65,12 @@ ExtractionSummary ExtractionPass::Run(const char* archivePath, const ExtractionT
         m_prompter.ReportFailure(refused);
     } else {
         archive_global_info global{};
-        const int result = archive_get_global_info(archive, &global);
+        const int result = archive_get_global_info(archive.get(), &global);
         if (result != ARCHIVE_OK)
             m_prompter.ReportFailure(ReaderFailure(FailureKind::readArchive, result));
         else if (global.entry_count > 0)
-            ExtractEntries(archive, global.entry_count, directory, target.shown, summary);
+            ExtractEntries(archive.get(), global.entry_count, directory, target.shown, summary);
     }
-    archive_close(archive);
-    archive = nullptr;
     return summary;
 }
 

@@ -97,10 +97,8 @@ int main(int argc, char** argv) {
     const SelectionSet selection(folderPaths, filePaths);
     CountingPrompter prompter;
     CountingProgress progress;
-    archive_handle* archive = nullptr;
     const ExtractionTarget target{argv[2], wxString::FromUTF8(argv[2])};
-    ExtractionPass(selection, prompter, withProgress ? &progress : nullptr)
-        .Run(argv[1], target, archive);
+    ExtractionPass(selection, prompter, withProgress ? &progress : nullptr).Run(argv[1], target);
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
 
     std::printf("pass_seconds %.3f entries %zu\n", seconds.count(), files);

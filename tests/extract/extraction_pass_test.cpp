@@ -480,14 +480,19 @@ TEST_P(ExtractionPassTest, ShowsAndWritesExactly) {
     if (c.whileAsking)
         whileAsking = [&] { c.whileAsking(work); };
     RecordingPrompter prompter(c.answers, whileAsking);
+    // What a window would see of the pass's archive handle.
     archive_handle* handle = nullptr;
+    bool shownOpen = false;
     {
         const NoToolkitLog silent;
         const ArmedReaderFault fault(c.fault);
         const FileSizeLimit limit(c.fileSizeLimit);
-        ExtractionPass(selection, prompter)
-            .Run(archivePath.c_str(), {targetDirectory, wxString::FromUTF8(targetDirectory)},
-                 handle);
+        ExtractionPass pass(selection, prompter);
+        pass.ObserveArchive([&](archive_handle* open) {
+            handle = open;
+            shownOpen = shownOpen || open != nullptr;
+        });
+        pass.Run(archivePath.c_str(), {targetDirectory, wxString::FromUTF8(targetDirectory)});
         EXPECT_TRUE(c.fault.call == ReaderCall::none || fault.Fired());
     }
 
@@ -497,6 +502,8 @@ TEST_P(ExtractionPassTest, ShowsAndWritesExactly) {
     EXPECT_EQ(prompter.Shown(), expectedShown);
     EXPECT_EQ(prompter.UnusedAnswers(), 0u);
     EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(shownOpen, std::count(c.shown.begin(), c.shown.end(),
+                                    "Error: Failed to open the Zip archive") == 0);
     EXPECT_EQ(ReadDiskState(work), c.after);
 }
 
@@ -523,10 +530,9 @@ std::vector<std::string> OverwriteOnce(const TempDir& root, const std::string& c
     files.Add("b");
     const SelectionSet selection(wxArrayString(), files);
     RecordingPrompter prompter({true});
-    archive_handle* handle = nullptr;
     const std::string target = root / "work/out";
     ExtractionPass(selection, prompter)
-        .Run((root / "archive.zip").c_str(), {target, wxString::FromUTF8(target)}, handle);
+        .Run((root / "archive.zip").c_str(), {target, wxString::FromUTF8(target)});
     return prompter.Shown();
 }
 

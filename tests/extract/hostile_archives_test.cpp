@@ -241,13 +241,12 @@ TEST_P(HostileArchive, ListsEveryEntryAndExtractsOnlyWhatIsSound) {
         key[0] ^= 0x01;
     const KeyFile keyFile(root / "key", key);
     RecordingPrompter prompter;
-    archive_handle* handle = nullptr;
     const std::string target = root / "out";
     std::ofstream("/proc/self/clear_refs") << "5";
     const long before = PeakKiB();
     const auto start = std::chrono::steady_clock::now();
     ExtractionPass(selection, prompter)
-        .Run((root / "archive.zip").c_str(), {target, wxString::FromUTF8(target)}, handle);
+        .Run((root / "archive.zip").c_str(), {target, wxString::FromUTF8(target)});
     [[maybe_unused]] const std::chrono::duration<double> seconds =
         std::chrono::steady_clock::now() - start;
     [[maybe_unused]] const long grown = PeakKiB() - before;

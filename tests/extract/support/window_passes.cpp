@@ -54,8 +54,7 @@ std::vector<std::string> ExtractSelected(const ArchiveTree& tree,
     const SelectionSet selection(folders, files);
     const KeyFile key(target + ".key", password);
     RecordingPrompter prompter;
-    archive_handle* handle = nullptr;
     ExtractionPass(selection, prompter)
-        .Run(archivePath.c_str(), {target, wxString::FromUTF8(target)}, handle);
+        .Run(archivePath.c_str(), {target, wxString::FromUTF8(target)});
     return prompter.Shown();
 }

@@ -12,7 +12,8 @@
 namespace {
 
 bool DecompressorExists(uint32_t method) {
-    return method == 0 || method == 8 || method == 12;
+    return method == ARCHIVE_METHOD_STORED || method == ARCHIVE_METHOD_DEFLATE ||
+           method == ARCHIVE_METHOD_BZIP2;
 }
 
 std::string SystemCause(int error, const char* otherwise) {

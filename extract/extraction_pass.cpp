@@ -98,7 +98,7 @@ void ExtractionPass::ExtractEntries(archive_handle* archive, uint64_t entryCount
             return false;
         }
         const EntryToWrite target{path, TargetPathFor(shownDirectory, TextFromUtf8(path)),
-                                  DataMethodOf(entry.info)};
+                                  archive_data_method(&entry.info)};
         switch (ExtractEntry(archive, directory, target, m_prompter, buffer, progress)) {
         case EntryOutcome::written:
             ++summary.written;

@@ -33,7 +33,7 @@ void VerifyEntries(archive_handle* archive, uint64_t entryCount, VerificationRep
         if (read.outcome == EntryOutcome::failed) {
             ++summary.failed;
             read.failure.entry = entry.name.path;
-            read.failure.method = DataMethodOf(entry.info);
+            read.failure.method = archive_data_method(&entry.info);
             reporter.EntryFailed(read.failure);
         }
         if (!progress.FinishEntry()) {

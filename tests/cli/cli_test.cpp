@@ -347,6 +347,46 @@ TEST_F(CliTest, ListJsonIsOneDocumentWithEveryEntry) {
     EXPECT_EQ(checked, "ok\n") << json.out;
 }
 
+// The DOS time of each entry as ISO 8601, or null where it names no valid time.
+TEST_F(CliTest, ListJsonGivesEachEntrysTimeOrNull) {
+    const struct {
+        const char* name;
+        uint32_t dosDateTime;
+        const char* modified; // as Python's json reads it
+    } times[] = {
+        {"first-possible", 0x00210000, "'1980-01-01T00:00:00'"},
+        {"last-of-a-year", 0x3F9FBF7D, "'2011-12-31T23:59:58'"},
+        {"month-0", 0x5A0E4A6D, "None"},
+        {"month-13", 0x5BAE4A6D, "None"},
+        {"day-0", 0x5B804A6D, "None"},
+        {"hour-24", 0x5B8EC26D, "None"},
+        {"minute-60", 0x5B8E4F8D, "None"},
+        {"second-60", 0x5B8E4A7E, "None"},
+    };
+    std::vector<zipfix::EntryPlan> entries;
+    std::string expected = "[";
+    for (const auto& time : times) {
+        entries.push_back(Stored(time.name, "x"));
+        entries.back().dos_date_time = time.dosDateTime;
+        expected += std::string(expected.size() > 1 ? ", " : "") + time.modified;
+    }
+    expected += "]\n";
+    const Result json = RunProgram({"list", "--json", Archive(entries)});
+    ASSERT_EQ(json.status, 0) << json.err;
+    WriteWholeFile(m_root / "list.json", json.out.data(), json.out.size());
+    EXPECT_EQ(RunPython(m_root.Path(),
+                        "import json, sys\n"
+                        "d = json.load(open(sys.argv[1], encoding='utf-8'))['entries']\n"
+                        "order = sys.argv[2].split(',')\n"
+                        "by = {x['path']: x['modified'] for x in d}\n"
+                        "print([by[name] for name in order])\n",
+                        {m_root / "list.json",
+                         "first-possible,last-of-a-year,month-0,month-13,day-0,hour-24,"
+                         "minute-60,second-60"}),
+              expected)
+        << json.out;
+}
+
 // Entries that the window's tree shows as one node, or hides under a folder, each have a row of
 // their own with their own sizes.
 TEST_F(CliTest, ListShowsEveryEntryWithItsOwnSizes) {

@@ -60,8 +60,7 @@ NamedPath FindPrintedPath(const ArchiveTree& tree, const std::unordered_set<Tree
 // selection does.
 std::unordered_map<TreeNodeId, size_t> TreeOrder(const ArchiveTree& tree) {
     std::unordered_map<TreeNodeId, size_t> order;
-    for (const TreeNodeId node : NodesInTreeOrder(tree))
-        order.emplace(node, order.size());
+    tree.VisitInTreeOrder([&order](TreeNodeId node, size_t) { order.emplace(node, order.size()); });
     return order;
 }
 

@@ -133,59 +133,39 @@ public:
                 std::printf(",\"archiveBytes\":%s", JsonBytes(archivePath).c_str());
             std::printf(",\"entries\":[");
         }
-        // Tree order with an explicit stack (a name can nest 32,767 levels); the path grows and
-        // shrinks in place.
-        std::vector<Pending> pending;
-        PushChildren(ArchiveTree::kRoot, 0, true, pending);
+        // The path grows and shrinks in place: `ends` holds where each ancestor's path ends.
         std::string path;
-        while (!pending.empty()) {
-            const Pending next = pending.back();
-            pending.pop_back();
-            path.resize(next.parentLength);
-            if (!next.topLevel)
+        std::vector<size_t> ends;
+        m_tree.VisitInTreeOrder([&](TreeNodeId node, size_t depth) {
+            if (depth == 0)
+                return;
+            ends.resize(depth - 1);
+            path.resize(ends.empty() ? 0 : ends.back());
+            if (!ends.empty())
                 path += '/';
-            path += m_tree.Text(next.node);
+            path += m_tree.Text(node);
+            ends.push_back(path.size());
             m_entries.ForEachAt(
-                m_tree, next.node,
+                m_tree, node,
                 [&](uint64_t compressed, uint64_t uncompressed, const EntryDetails* details) {
                     if (details != nullptr)
                         PrintJson(path, compressed, uncompressed, *details);
                     else
                         PrintRow(path, compressed, uncompressed);
                 });
-            PushChildren(next.node, path.size(), false, pending);
-        }
+        });
         if (m_format == ListFormat::json)
             std::printf("]}\n");
     }
 
 private:
-    struct Pending {
-        TreeNodeId node;
-        size_t parentLength;
-        bool topLevel;
-    };
-
-    void PushChildren(TreeNodeId node, size_t pathLength, bool topLevel,
-                      std::vector<Pending>& pending) {
-        m_children.clear();
-        for (TreeNodeId child = m_tree.FirstChild(node); child != kNoTreeNode;
-             child = m_tree.NextSibling(child))
-            m_children.push_back(child);
-        for (auto child = m_children.rbegin(); child != m_children.rend(); ++child)
-            pending.push_back(Pending{*child, pathLength, topLevel});
-    }
-
     void PrintRow(const std::string& path, uint64_t compressed, uint64_t uncompressed) {
         m_row.clear();
         AppendPrintable(m_row, path);
-        const bool exact = m_format == ListFormat::bytes;
-        m_row += '\t';
-        m_row += exact ? std::to_string(compressed) : SizeText(compressed);
-        m_row += '\t';
-        m_row += exact ? std::to_string(uncompressed) : SizeText(uncompressed);
-        m_row += '\t';
-        m_row += RatioText(CompressionRatio(compressed, uncompressed));
+        SizeColumns(compressed, uncompressed,
+                    m_format == ListFormat::bytes ? SizeColumns::Sizes::exactBytes
+                                                  : SizeColumns::Sizes::wholeUnits)
+            .AppendTo(m_row);
         m_row += '\n';
         std::fwrite(m_row.data(), 1, m_row.size(), stdout);
     }
@@ -222,7 +202,6 @@ private:
     const ArchiveTree& m_tree;
     ListFormat m_format;
     const ListedEntries& m_entries;
-    std::vector<TreeNodeId> m_children;
     std::string m_row;
     bool m_first = true;
 };

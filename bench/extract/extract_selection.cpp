@@ -45,12 +45,14 @@ public:
 std::vector<SelectableTree::Item> SelectInTreeOrder(const ArchiveTree& tree, bool filesOnly,
                                                     size_t& files) {
     std::vector<SelectableTree::Item> items;
-    for (const TreeNodeId node : NodesInTreeOrder(tree)) {
+    tree.VisitInTreeOrder([&](TreeNodeId node, size_t depth) {
+        if (depth == 0)
+            return;
         const bool folder = tree.HasChildren(node);
         files += !folder;
         if (!filesOnly || !folder)
             items.push_back(ArchiveTreeItems::ItemOf(node));
-    }
+    });
     return items;
 }
 

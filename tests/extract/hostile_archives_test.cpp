@@ -346,8 +346,10 @@ TEST_P(HostileNames, ListSelectExtractAndCheck) {
     const ArchiveTree tree = ListedTree(archivePath);
     const ArchiveTreeItems items(tree);
     std::vector<std::string> paths;
-    for (const TreeNodeId node : NodesInTreeOrder(tree))
-        paths.push_back(SelectionPathOf(items, ArchiveTreeItems::ItemOf(node)).utf8_string());
+    tree.VisitInTreeOrder([&](TreeNodeId node, size_t depth) {
+        if (depth > 0)
+            paths.push_back(SelectionPathOf(items, ArchiveTreeItems::ItemOf(node)).utf8_string());
+    });
     EXPECT_EQ(paths, c.selectionPaths);
 
     const std::string target = root / "out";

@@ -206,6 +206,9 @@ const HostileCase kCases[] = {
      2,
      {},
      Exactly({"first=1", "last=2"})},
+// Windows holds no control character in a name: its refusal is tested with the target
+// directory's own rules there.
+#ifndef _WIN32
     // Control characters are a file name's own: written as they are, escaped only when printed.
     {"ControlCharactersInNamesLandAsTheyAre",
      [] {
@@ -216,6 +219,7 @@ const HostileCase kCases[] = {
      1,
      {},
      Exactly({"a\x1b[31mb\nc\x7f=x"})},
+#endif
 };
 
 class HostileArchive : public testing::TestWithParam<HostileCase> {};
@@ -242,14 +246,12 @@ TEST_P(HostileArchive, ListsEveryEntryAndExtractsOnlyWhatIsSound) {
         key[0] ^= 0x01;
     const KeyFile keyFile(root / "key", key);
     RecordingPrompter prompter;
-    archive_handle* handle = nullptr;
     const std::string target = root / "out";
     std::ofstream("/proc/self/clear_refs") << "5";
     const long before = PeakKiB();
     const auto start = std::chrono::steady_clock::now();
     ExtractionPass(selection, prompter)
-        .Run((root / "archive.zip").c_str(), TargetFromChosenPath(wxString::FromUTF8(target)),
-             handle);
+        .Run((root / "archive.zip").c_str(), TargetFromChosenPath(wxString::FromUTF8(target)));
     [[maybe_unused]] const std::chrono::duration<double> seconds =
         std::chrono::steady_clock::now() - start;
     [[maybe_unused]] const long grown = PeakKiB() - before;
@@ -309,17 +311,23 @@ const HostileName kHostileNames[] = {
     {"TrailingSeparators", "a/b//", {"0.txt"}, {}, {"0.txt=0"}, true},
     {"DotComponent", "a/./b", {"a", "a/.", "a/./b", "0.txt"}, {}, {"0.txt=0", "a/", "a/b=hostile"}},
     {"ParentComponentIsPassedOver", "a/../x", {"a", "a/..", "a/../x", "0.txt"}, {}, {"0.txt=0"}},
+// A backslash is a character on Linux only; on Windows it is the separator, and control
+// characters are refused (see target_directory_windows_test).
+#ifndef _WIN32
     {"BackslashIsACharacter", "t\\", {"0.txt", "t\\"}, {}, {"0.txt=0", "t\\=hostile"}},
+#endif
     {"NulEndsTheName",
      std::string("n\0/../../escape", 15),
      {"0.txt", "n"},
      {},
      {"0.txt=0", "n=hostile"}},
+#ifndef _WIN32
     {"ControlCharacters",
      "c\x01\t\x7f\x9b",
      {"0.txt", "c\x01\t\x7f\xc2\x9b"},
      {},
      {"0.txt=0", "c\x01\t\x7f\xc2\x9b=hostile"}},
+#endif
     {"ComponentLongerThanTheFileSystemAllows",
      kLongComponent,
      {"0.txt", kLongComponent},
@@ -329,10 +337,10 @@ const HostileName kHostileNames[] = {
 
 class NoCheckFails : public VerificationReporter {
 public:
-    void EntryFailed(std::string_view entryPath, const ExtractionFailure&) override {
-        ADD_FAILURE() << "check failed for " << entryPath;
+    void EntryFailed(const PassFailure& failure) override {
+        ADD_FAILURE() << "check failed for " << failure.entry;
     }
-    void ArchiveFailed(const ExtractionFailure&) override { ADD_FAILURE() << "archive failed"; }
+    void ArchiveFailed(const PassFailure&) override { ADD_FAILURE() << "archive failed"; }
 };
 
 class HostileNames : public testing::TestWithParam<HostileName> {};
@@ -350,9 +358,11 @@ TEST_P(HostileNames, ListSelectExtractAndCheck) {
     const ArchiveTree tree = ListedTree(archivePath);
     const ArchiveTreeItems items(tree);
     std::vector<std::string> paths;
-    for (const TreeNodeId node : NodesInTreeOrder(tree))
-        paths.push_back(
-            WithSlashes(SelectionPathOf(items, ArchiveTreeItems::ItemOf(node)).utf8_string()));
+    tree.VisitInTreeOrder([&](TreeNodeId node, size_t depth) {
+        if (depth > 0)
+            paths.push_back(
+                WithSlashes(SelectionPathOf(items, ArchiveTreeItems::ItemOf(node)).utf8_string()));
+    });
     EXPECT_EQ(paths, c.selectionPaths);
 
     const std::string target = root / "out";

@@ -105,11 +105,9 @@ PassResult ExtractAll(const std::vector<std::string>& names, const DiskState& be
     for (const std::string& name : names)
         files.Add(wxString::FromUTF8(WithNativeSeparators(name)));
     RecordingPrompter prompter(std::move(answers));
-    archive_handle* handle = nullptr;
     const std::string target = root / "out";
     ExtractionPass(SelectionSet(wxArrayString(), files), prompter)
-        .Run((root / "archive.zip").c_str(), TargetFromChosenPath(wxString::FromUTF8(target)),
-             handle);
+        .Run((root / "archive.zip").c_str(), TargetFromChosenPath(wxString::FromUTF8(target)));
     PassResult result;
     for (std::string line : prompter.Shown()) {
         line.replace(line.find(target), target.size(), "{D}");

@@ -1,10 +1,12 @@
 #include "cli/extract_command.h"
 
 #include "archive/crypto/password_provider.h"
+#include "browse/entry_name_reader.h"
 #include "browse/entry_path.h"
 #include "browse/printable_text.h"
 #include "cli/archive_listing.h"
 #include "cli/failure_text.h"
+#include "cli/stop_signals.h"
 #include "cli/terminal_progress.h"
 #include "extract/archive_tree_items.h"
 #include "extract/extraction_pass.h"
@@ -19,7 +21,21 @@
 namespace {
 
 constexpr int kUsageError = 2;
-constexpr int kInterrupted = 130;
+
+// A line on standard error for every entry that the selection covers and that is not written
+// all the same.
+class PassedOverLines : public EntryAccountant {
+public:
+    PassedOverLines(TerminalLine& line, bool quiet) : m_line(line), m_quiet(quiet) {}
+    void Account(const EntryAccount& account) override {
+        if (!m_quiet && IsPassedOver(account.fate))
+            m_line.Print("sequestor: " + PassedOverText(account.fate, account.entry.name.path));
+    }
+
+private:
+    TerminalLine& m_line;
+    bool m_quiet;
+};
 
 // What a PATH names: a node of the tree, taken as a folder (what lies below it) or, for a node
 // that is both, as the file entries of its own path.
@@ -97,7 +113,7 @@ int RunExtract(const ExtractOptions& options) {
             laterFiles.insert(node);
     };
     if (!ListArchive(options.archive, tree, line, noteLaterFile))
-        return TerminalProgress::Interrupted() ? kInterrupted : 1;
+        return TerminalProgress::Interrupted() ? StatusForStopSignal(CaughtStopSignal()) : 1;
 
     const ArchiveTreeItems items(tree);
     std::vector<TreeNodeId> chosen;
@@ -137,17 +153,24 @@ int RunExtract(const ExtractOptions& options) {
     const ExtractionTarget target{options.directory, Shown(options.directory)};
     TerminalPrompter prompter(line, options.overwrite, target);
     TerminalProgress progress(line, TerminalProgress::Pass::extraction);
-    const ExtractionSummary summary =
-        ExtractionPass(selection, prompter, &progress, options.keepGoing)
-            .Run(options.archive.c_str(), target);
+    PassedOverLines passedOver(line, options.quiet);
+    ExtractionSettings settings;
+    settings.keepGoing = options.keepGoing;
+    settings.stageNewFiles = true;
+    settings.passOverDuplicates = true;
+    settings.accountant = &passedOver;
+    const ExtractionSummary summary = ExtractionPass(selection, prompter, &progress, settings)
+                                          .Run(options.archive.c_str(), target);
     if (summary.cancelled) {
-        line.Print("sequestor: interrupted; the file being written was not left behind");
-        return kInterrupted;
+        const int signal = CaughtStopSignal();
+        line.Print("sequestor: " + InterruptedText(signal) +
+                   "; the file being written was not left behind");
+        return StatusForStopSignal(signal);
     }
-    if (!options.quiet && (options.keepGoing || summary.failed > 0)) {
+    if (!options.quiet && (options.keepGoing || summary.failed > 0 || summary.passedOver > 0)) {
         line.Print("sequestor: " + std::to_string(summary.written) + " extracted, " +
                    std::to_string(summary.kept) + " kept, " + std::to_string(summary.failed) +
-                   " failed");
+                   " failed, " + std::to_string(summary.passedOver) + " passed over");
     }
-    return prompter.Errors() == 0 ? 0 : 1;
+    return prompter.Errors() == 0 && summary.passedOver == 0 ? 0 : 1;
 }

@@ -7,6 +7,7 @@
 #include "browse/utf8_text.h"
 #include "cli/archive_listing.h"
 #include "cli/json_text.h"
+#include "cli/stop_signals.h"
 #include "cli/terminal_progress.h"
 
 #include <algorithm>
@@ -218,7 +219,7 @@ int RunList(const std::string& archivePath, ListFormat format, bool quiet) {
                         entries.Add(node, madeNode, info);
                     });
     if (TerminalProgress::Interrupted())
-        return 130;
+        return StatusForStopSignal(CaughtStopSignal());
     static char buffer[1 << 20];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     EntryPrinter(tree, format, entries).Print(archivePath);

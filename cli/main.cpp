@@ -1,7 +1,7 @@
 // sequestor: the command-line companion of the window, for servers, scripts and bulk work. It
 // lists, extracts and checks quarantine archives with the window's own listing, selection,
-// extraction pass and safe writing. Exit status: 0 success, 1 a pass failed, 2 wrong usage,
-// 130 interrupted.
+// extraction pass and safe writing. Exit status: 0 success, 1 a pass failed or passed over an
+// entry, 2 wrong usage, 128 + the signal when interrupted (130 for Ctrl+C).
 #include "archive/crypto/secret_memory.h"
 #include "browse/printable_text.h"
 #include "cli/extract_command.h"

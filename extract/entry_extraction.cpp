@@ -17,39 +17,44 @@ PassFailure OfEntry(PassFailure failure, const EntryToWrite& entry, const wxStri
 
 } // namespace
 
-EntryOutcome ExtractEntry(archive_handle* archive, TargetDirectory& target,
-                          const EntryToWrite& entry, ExtractionPrompter& prompter,
-                          EntryDataBuffer& buffer, ProgressMeter& progress) {
+EntryDataResult ExtractEntry(archive_handle* archive, TargetDirectory& target,
+                             const EntryToWrite& entry, ExtractionPrompter& prompter,
+                             EntryDataBuffer& buffer, ProgressMeter& progress) {
     const PlaceKind place = target.Inspect(entry.path);
     // A link counts as an existing file: answering Yes replaces the link, never its target.
     const bool occupied = place == PlaceKind::file || place == PlaceKind::link;
     if (occupied && !prompter.AskOverwrite(entry.targetPath))
-        return EntryOutcome::kept;
+        return {EntryOutcome::kept, {}};
 
+    EntryDataResult result{EntryOutcome::failed, {}};
     if (!target.MakeParents(entry.path)) {
-        const PassFailure failure = SystemFailure(FailureKind::createDirectory, errno);
-        prompter.ReportFailure(OfEntry(failure, entry, ParentDirectoryOf(entry.targetPath)));
-        return EntryOutcome::failed;
+        result.failure = OfEntry(SystemFailure(FailureKind::createDirectory, errno), entry,
+                                 ParentDirectoryOf(entry.targetPath));
+        prompter.ReportFailure(result.failure);
+        return result;
     }
 
     OutputFile output;
     if (!target.OpenOutput(entry.path, occupied, output)) {
-        prompter.ReportFailure(
-            OfEntry(SystemFailure(FailureKind::openFile, errno), entry, entry.targetPath));
-        return EntryOutcome::failed;
+        result.failure =
+            OfEntry(SystemFailure(FailureKind::openFile, errno), entry, entry.targetPath);
+        prompter.ReportFailure(result.failure);
+        return result;
     }
-    EntryDataResult result = ReadEntryData(archive, output, buffer, progress);
+    result = ReadEntryData(archive, output, buffer, progress);
     if (result.outcome == EntryOutcome::cancelled) {
         output.Discard();
-        return EntryOutcome::cancelled;
+        target.RemoveEmptyMadeDirectories();
+        return result;
     }
     if (result.outcome == EntryOutcome::written && !output.Commit())
         result = {EntryOutcome::failed, SystemFailure(FailureKind::finishFile, errno)};
     if (result.outcome == EntryOutcome::failed) {
         output.Fail();
+        result.failure = OfEntry(result.failure, entry, entry.targetPath);
         // A failed integrity check is reported like any other failure: a file left on disk is
         // then damaged or forged, and the user must not take it for a good copy.
-        prompter.ReportFailure(OfEntry(result.failure, entry, entry.targetPath));
+        prompter.ReportFailure(result.failure);
     }
-    return result.outcome;
+    return result;
 }

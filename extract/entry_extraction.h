@@ -20,12 +20,13 @@ struct EntryToWrite {
     uint32_t method;       // for the failure's cause: the compression method
 };
 
-// Failures are reported to the prompter. A new file that fails stays on disk as written so far
-// (empty when nothing was); an existing file that the user agreed to overwrite is replaced only
-// by a complete, checked entry, unless its directory takes no new file and it can only be
-// written in place. A cancelled entry leaves nothing behind.
-EntryOutcome ExtractEntry(archive_handle* archive, TargetDirectory& target,
-                          const EntryToWrite& entry, ExtractionPrompter& prompter,
-                          EntryDataBuffer& buffer, ProgressMeter& progress);
+// Failures are reported to the prompter, and returned with the outcome. A new file that fails
+// stays on disk as written so far (empty when nothing was), unless the target directory stages
+// new files; an existing file that the user agreed to overwrite is replaced only by a complete,
+// checked entry, unless its directory takes no new file and it can only be written in place. A
+// cancelled entry leaves nothing behind, not even the directories made for it.
+EntryDataResult ExtractEntry(archive_handle* archive, TargetDirectory& target,
+                             const EntryToWrite& entry, ExtractionPrompter& prompter,
+                             EntryDataBuffer& buffer, ProgressMeter& progress);
 
 #endif

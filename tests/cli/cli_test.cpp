@@ -519,6 +519,7 @@ struct SelectionCase {
     const char* name;
     std::vector<std::string> paths;
     DiskState written;
+    int status = 0; // 1 where a selected file entry is passed over (the file that is a folder)
 };
 
 void PrintTo(const SelectionCase& c, std::ostream* out) {
@@ -532,7 +533,7 @@ TEST_P(CliSelection, ExtractsWhatThePathsSelect) {
     std::vector<std::string> args = {"extract", TreeArchive(), "-d", m_root / "out"};
     args.insert(args.end(), c.paths.begin(), c.paths.end());
     const Result result = RunProgram(WithKey(args));
-    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.status, c.status) << result.err;
     EXPECT_EQ(ReadDiskState(m_root / "out"), c.written);
 }
 
@@ -541,12 +542,13 @@ const SelectionCase kSelections[] = {
      {},
      {"docs/", "docs/a.txt=a", "docs/sub/", "docs/sub/b.bin=bb", "node/", "node/inner=inner",
       "top.txt=" + std::string(100, 't'), "\xd0\x9f\xd1\x80\xd0\xb8/",
-      "\xd0\x9f\xd1\x80\xd0\xb8/\xd1\x84.txt=cyr"}},
+      "\xd0\x9f\xd1\x80\xd0\xb8/\xd1\x84.txt=cyr"},
+     1},
     {"OneFolderAsListed", {"docs/"}, {"docs/", "docs/a.txt=a", "docs/sub/", "docs/sub/b.bin=bb"}},
     {"OneFolderWithoutItsSlash", {"docs/sub"}, {"docs/", "docs/sub/", "docs/sub/b.bin=bb"}},
     {"OneFile", {"top.txt"}, {"top.txt=" + std::string(100, 't')}},
     // As in the window: selecting a folder that is also a file takes what lies below it.
-    {"FolderThatIsAlsoAFile", {"node/"}, {"node/", "node/inner=inner"}},
+    {"FolderThatIsAlsoAFile", {"node/"}, {"node/", "node/inner=inner"}, 1},
     // Without the slash, as `list` prints the file's row, the path names the file.
     {"FileThatIsAlsoAFolder", {"node"}, {"node=node file"}},
     {"FileInsideASelectedFolderOnce",
@@ -663,12 +665,63 @@ TEST_F(CliTest, EmptyNamedFolderSelectsWhatItsPathCovers) {
     EXPECT_EQ(ReadDiskState(m_root / "out"), DiskState({"a/", "a/b=b", "a/c=c"}));
 }
 
-TEST_F(CliTest, ExtractSkipsEntriesThatWouldClimbOut) {
-    const std::string archive = Archive({Stored("../evil", "evil"), Stored("ok", "ok")});
-    const Result result = RunProgram(WithKey({"extract", archive, "-d", m_root / "work/out"}));
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(ReadDiskState(m_root / "work"), DiskState({"out/", "out/ok=ok"}));
+// Every selected entry that is not written is named on standard error, counted in the summary
+// and makes the status 1, as unzip and bsdtar do; --quiet drops the lines, not the status.
+struct PassedOverCase {
+    const char* name;
+    std::vector<zipfix::EntryPlan> entries;
+    std::string line;
+    DiskState written;
+};
+
+void PrintTo(const PassedOverCase& c, std::ostream* out) {
+    *out << c.name;
 }
+
+class CliPassedOver : public CliTest, public testing::WithParamInterface<PassedOverCase> {};
+
+TEST_P(CliPassedOver, IsReportedCountedAndFailsTheRun) {
+    const PassedOverCase& c = GetParam();
+    const std::string archive = Archive(c.entries);
+    Result result = RunProgram(WithKey({"extract", archive, "-d", m_root / "work/out"}));
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(
+        LinesOf(result.err),
+        std::vector<std::string>(
+            {"sequestor: " + c.line, "sequestor: 1 extracted, 0 kept, 0 failed, 1 passed over"}));
+    EXPECT_EQ(ReadDiskState(m_root / "work"), c.written);
+
+    fs::remove_all(m_root / "work");
+    result = RunProgram(WithKey({"extract", archive, "-d", m_root / "work/out", "--quiet"}));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "");
+}
+
+const PassedOverCase kPassedOver[] = {
+    {"ParentComponent",
+     {Stored("../evil", "evil"), Stored("ok", "ok")},
+     "passed over '../evil': a \"..\" component would lead out of the target directory",
+     {"out/", "out/ok=ok"}},
+    {"FileThatTheTreeShowsAsAFolder",
+     {Stored("node", "file"), Stored("node/inner", "inner")},
+     "passed over 'node': other entries lie below its path, which is a folder for them",
+     {"out/", "out/node/", "out/node/inner=inner"}},
+    // The first entry of a path is written, as the tree and the listing show its sizes; a later
+    // one would silently replace it, or ask about a file that this very run wrote.
+    {"Duplicate",
+     {Stored("same", "first"), Stored("same", "second")},
+     "passed over 'same': an earlier entry has the same path",
+     {"out/", "out/same=first"}},
+    {"DuplicateThroughAnEmptyComponent",
+     {Stored("a/b", "first"), Stored("a//b", "second")},
+     "passed over 'a//b': an earlier entry has the same path",
+     {"out/", "out/a/", "out/a/b=first"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CliPassedOver, testing::ValuesIn(kPassedOver),
+                         [](const testing::TestParamInfo<PassedOverCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Empty components and a leading separator once led the toolkit to an assertion, whose message
 // the program printed: no toolkit message ever reaches the user.
@@ -738,8 +791,10 @@ TEST_F(CliTest, KeepGoingReportsEveryFailureAndGoesOn) {
                               "/bad': integrity check failed"),
               std::string::npos)
         << result.err;
-    EXPECT_NE(result.err.find("2 extracted, 0 kept, 1 failed"), std::string::npos) << result.err;
-    EXPECT_EQ(ReadDiskState(m_root / "out"), DiskState({"bad=damageD", "first=1", "last=3"}));
+    EXPECT_NE(result.err.find("2 extracted, 0 kept, 1 failed, 0 passed over"), std::string::npos)
+        << result.err;
+    // The entry that failed its check is not left under its name, damaged.
+    EXPECT_EQ(ReadDiskState(m_root / "out"), DiskState({"first=1", "last=3"}));
 
     // Quiet: the failure, and no summary.
     fs::remove_all(m_root / "out");
@@ -752,7 +807,7 @@ TEST_F(CliTest, KeepGoingReportsEveryFailureAndGoesOn) {
     fs::remove_all(m_root / "out");
     result = RunProgram(WithKey({"extract", archive, "-d", m_root / "out"}));
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(ReadDiskState(m_root / "out"), DiskState({"bad=damageD", "first=1"}));
+    EXPECT_EQ(ReadDiskState(m_root / "out"), DiskState({"first=1"}));
 }
 
 TEST_F(CliTest, TestChecksEveryEntryWritingNothing) {
@@ -1147,6 +1202,105 @@ TEST_F(CliTest, InterruptLeavesNothingOfTheEntryBehind) {
     EXPECT_TRUE(interrupted);
     EXPECT_EQ(result.status, 130) << result.out;
     EXPECT_EQ(ReadDiskState(m_root / "out"), DiskState({"big=old", "first=1"}));
+}
+
+// Runs the program with its output in files, and sends `signal` once `due` holds (looked at
+// every millisecond); `sent` tells whether it was.
+Result RunAndSignal(const fs::path& directory, const std::vector<std::string>& args,
+                    const std::function<bool()>& due, int signal, bool& sent) {
+    const std::string out = (directory / "stdout").string();
+    const std::string err = (directory / "stderr").string();
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(open("/dev/null", O_RDONLY), 0);
+        dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+        dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+        ExecProgram(args);
+    }
+    sent = false;
+    int wait = 0;
+    while (waitpid(child, &wait, WNOHANG) == 0) {
+        if (!sent && due()) {
+            kill(child, signal);
+            sent = true;
+        }
+        usleep(1000);
+    }
+    return {StatusOf(wait), ReadWholeFile(out), ReadWholeFile(err)};
+}
+
+// A temporary file with a mebibyte of an entry in it somewhere below `directory`: a large entry
+// is being written.
+bool TemporaryFileBelow(const fs::path& directory) {
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(directory, error), end; !error && it != end;
+         it.increment(error)) {
+        if (it->path().filename().string().rfind(".sequestor-", 0) == 0 &&
+            it->is_regular_file(error) && it->file_size(error) > (1u << 20))
+            return true;
+    }
+    return false;
+}
+
+// The disk state without the temporary files, and how many there were.
+DiskState WithoutTemporaryFiles(const DiskState& state, size_t& temporaryFiles) {
+    DiskState kept;
+    temporaryFiles = 0;
+    for (const std::string& line : state) {
+        if (line.find(".sequestor-") != std::string::npos)
+            ++temporaryFiles;
+        else
+            kept.push_back(line);
+    }
+    return kept;
+}
+
+// A stop signal mid-entry ends the run as Ctrl+C does: nothing under the entry's name, an old
+// file as it was, the folders made for the entry gone, status 128 + signal. A killed run (SIGKILL)
+// can leave only its temporary file, never a part of the entry under its name.
+TEST_F(CliTest, StopSignalsMidEntryLeaveNothingUnderTheEntrysName) {
+    const std::string big(64 << 20, 'x');
+    const std::string archive =
+        Archive({Stored("first", "1"), Stored("deep/er/big", big), Stored("big", big)});
+    struct Case {
+        const char* place;
+        std::string path; // the entry chosen
+        DiskState before;
+        DiskState after;
+        DiskState afterKill; // without the temporary file, which a kill leaves
+    };
+    const Case cases[] = {
+        {"new file", "deep/er/big", {}, {"first=1"}, {"deep/", "deep/er/", "first=1"}},
+        {"overwrite", "big", {"big=old"}, {"big=old", "first=1"}, {"big=old", "first=1"}},
+    };
+    for (const Case& c : cases) {
+        for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGKILL}) {
+            SCOPED_TRACE(std::string(c.place) + ", signal " + std::to_string(signal));
+            fs::remove_all(m_root / "out");
+            CreateDiskState(m_root / "out", c.before);
+            bool sent = false;
+            const Result result = RunAndSignal(
+                m_root.Path(),
+                WithKey({"extract", archive, "-d", m_root / "out", "--overwrite", "always", "first",
+                         c.path}),
+                [&] { return TemporaryFileBelow(m_root / "out"); }, signal, sent);
+            ASSERT_TRUE(sent) << result.err;
+            EXPECT_EQ(result.status, 128 + signal) << result.err;
+            size_t temporaryFiles = 0;
+            const DiskState state =
+                WithoutTemporaryFiles(ReadDiskState(m_root / "out"), temporaryFiles);
+            if (signal == SIGKILL) {
+                EXPECT_EQ(state, c.afterKill);
+                EXPECT_EQ(temporaryFiles, 1u);
+            } else {
+                EXPECT_EQ(state, c.after);
+                EXPECT_EQ(temporaryFiles, 0u);
+                EXPECT_NE(result.err.find("the file being written was not left behind"),
+                          std::string::npos)
+                    << result.err;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -156,6 +156,7 @@ int RunExtract(const ExtractOptions& options) {
     PassedOverLines passedOver(line, options.quiet);
     ExtractionSettings settings;
     settings.keepGoing = options.keepGoing;
+    settings.restoreTimes = options.restoreTimes;
     settings.stageNewFiles = true;
     settings.passOverDuplicates = true;
     settings.accountant = &passedOver;

@@ -15,6 +15,7 @@ struct ExtractOptions {
     bool literalPaths = false;      // the paths as they stand, with no escapes read back
     OverwritePolicy overwrite = OverwritePolicy::never;
     bool keepGoing = false;
+    bool restoreTimes = true; // the entries' modification times, not the time of writing
     bool quiet = false;
 };
 

@@ -108,6 +108,9 @@ int main(int argc, char** argv) {
                      "Existing files: ask (the default on a terminal), always, or never (the "
                      "default otherwise)")
         ->check(CLI::IsMember({"ask", "always", "never"}));
+    extractCommand->add_flag("!--no-times", extract.restoreTimes,
+                             "Give the files the time of their writing, not the archive's "
+                             "modification times");
     extractCommand->add_flag("--keep-going", extract.keepGoing,
                              "Report every failed entry and go on; end with a summary");
     extractCommand->add_flag("--literal", extract.literalPaths,

@@ -41,6 +41,8 @@ EntryDataResult ExtractEntry(archive_handle* archive, TargetDirectory& target,
         prompter.ReportFailure(result.failure);
         return result;
     }
+    if (entry.modificationTime)
+        output.SetModificationTime(*entry.modificationTime);
     result = ReadEntryData(archive, output, buffer, progress);
     if (result.outcome == EntryOutcome::cancelled) {
         output.Discard();

@@ -8,6 +8,7 @@
 
 #include <wx/string.h>
 
+#include <optional>
 #include <string_view>
 
 struct archive_handle;
@@ -18,6 +19,7 @@ struct EntryToWrite {
     std::string_view path; // the entry path (UTF-8), relative to the target directory
     wxString targetPath;   // the same place as messages name it
     uint32_t method;       // for the failure's cause: the compression method
+    std::optional<int64_t> modificationTime; // given to the written file, when there is one
 };
 
 // Failures are reported to the prompter, and returned with the outcome. A new file that fails

@@ -6,6 +6,7 @@
 #include "browse/owned_archive.h"
 #include "browse/pass_progress.h"
 #include "extract/entry_extraction.h"
+#include "extract/entry_time.h"
 #include "extract/target_path.h"
 
 #include <cerrno>
@@ -163,7 +164,9 @@ void ExtractionPass::ExtractEntries(archive_handle* archive, uint64_t entryCount
             Account(at, entry, EntryFate::notReached);
             return end();
         }
-        const EntryToWrite target{path, targetPath, archive_data_method(&entry.info)};
+        EntryToWrite target{path, targetPath, archive_data_method(&entry.info), std::nullopt};
+        if (m_settings.restoreTimes)
+            target.modificationTime = EntryModificationTime(entry.info, entry.extra);
         const EntryDataResult result =
             ExtractEntry(archive, directory, target, m_prompter, buffer, progress);
         switch (result.outcome) {

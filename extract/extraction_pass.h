@@ -46,6 +46,9 @@ struct ExtractionSettings {
     // An entry whose place an earlier entry of the pass had is passed over, instead of asking
     // whether to overwrite the file that the earlier one wrote.
     bool passOverDuplicates = false;
+    // Written files get the entry's modification time (extract/entry_time.h), not the time of
+    // their writing.
+    bool restoreTimes = true;
     // Told what became of every entry of the archive; may be null.
     EntryAccountant* accountant = nullptr;
 };

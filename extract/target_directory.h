@@ -17,7 +17,9 @@
 #include "extract/entry_data_sink.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -50,6 +52,10 @@ public:
 
     // Writes all bytes, or returns false (disk full, write error).
     bool Write(const void* data, size_t length) override;
+    // The modification time (seconds since the Unix epoch) that Commit gives the file, on its
+    // open descriptor before it takes its name; where the file system refuses it, the file keeps
+    // the time of its writing.
+    void SetModificationTime(int64_t seconds);
     // The entry is good: a new file is closed; a replacement is flushed and renamed into place; a
     // staged new file is renamed onto its place, never over anything that appeared there
     // meanwhile. False when that fails; the old file is then untouched and the temporary file

@@ -136,6 +136,7 @@ struct OutputFile::State {
     std::string name;
     std::string temporaryName;
     mode_t finalMode = 0;
+    std::optional<int64_t> modificationTime;
     uid_t owner = 0;
     gid_t group = 0;
     bool keepOwner = false;
@@ -147,6 +148,15 @@ struct OutputFile::State {
         return ftruncate(file.Get(), 0) == 0;
     }
     bool TruncateIfPending() { return !truncatePending || Truncate(); }
+
+    void ApplyModificationTime() {
+        if (!modificationTime) {
+            return;
+        }
+        // The access time is left as the writing set it.
+        const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(*modificationTime), 0}};
+        static_cast<void>(futimens(file.Get(), times));
+    }
 
     // A new file at the place; anything that stands there, even a dangling link or a pipe, makes
     // the exclusive creation fail at once, with EEXIST.
@@ -267,6 +277,10 @@ bool OutputFile::Write(const void* data, size_t length) {
     return true;
 }
 
+void OutputFile::SetModificationTime(int64_t seconds) {
+    m_state->modificationTime = seconds;
+}
+
 bool OutputFile::Commit() {
     State& s = *m_state;
     if (s.kind == State::Kind::created || s.kind == State::Kind::inPlace) {
@@ -274,6 +288,7 @@ bool OutputFile::Commit() {
         // than the whole write of a small one. The close still reports what a file system
         // reports late, such as a full disk on a network file system.
         const bool truncated = s.TruncateIfPending();
+        s.ApplyModificationTime();
         s.kind = State::Kind::none;
         return s.file.Close() && truncated;
     }
@@ -293,6 +308,7 @@ bool OutputFile::Commit() {
     const bool ownerKept = !s.keepOwner || fchown(s.file.Get(), s.owner, s.group) == 0;
     static_cast<void>(modeKept);
     static_cast<void>(ownerKept);
+    s.ApplyModificationTime();
     ok = s.file.Close() && ok;
     const int directory = s.directory.Get();
     ok = ok &&

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -67,6 +68,7 @@ struct OutputFile::State {
     bool truncatePending = false;
     fs::path path;
     fs::path temporaryPath;
+    std::optional<int64_t> modificationTime;
 
     void Close() {
         if (fd >= 0) {
@@ -125,6 +127,10 @@ bool OutputFile::Write(const void* data, size_t length) {
     return true;
 }
 
+void OutputFile::SetModificationTime(int64_t seconds) {
+    m_state->modificationTime = seconds;
+}
+
 bool OutputFile::Commit() {
     State& s = *m_state;
     const State::Kind kind = s.kind;
@@ -133,6 +139,14 @@ bool OutputFile::Commit() {
         return false;
     }
     bool ok = s.TruncateIfPending() && _commit(s.fd) == 0;
+    if (s.modificationTime) {
+        // 100-nanosecond intervals since 1601, the Unix epoch being 11644473600 seconds later.
+        const uint64_t intervals =
+            static_cast<uint64_t>(*s.modificationTime + 11644473600LL) * 10000000ULL;
+        const FILETIME written{static_cast<DWORD>(intervals), static_cast<DWORD>(intervals >> 32)};
+        static_cast<void>(SetFileTime(reinterpret_cast<HANDLE>(_get_osfhandle(s.fd)), nullptr,
+                                      nullptr, &written));
+    }
     ok = _close(s.fd) == 0 && ok;
     s.fd = -1;
     if (kind != State::Kind::replacement && kind != State::Kind::stagedNew) {

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -1301,6 +1302,28 @@ TEST_F(CliTest, StopSignalsMidEntryLeaveNothingUnderTheEntrysName) {
             }
         }
     }
+}
+
+// The files carry the archive's times, as in the window; --no-times gives them the time of
+// their writing.
+TEST_F(CliTest, FilesCarryTheArchivesTimesUnlessAskedNotTo) {
+    zipfix::EntryPlan entry = Stored("dated", "d");
+    entry.extra_central = zipfix::extra_field(0x5455, {0x01, 0x00, 0xCA, 0x9A, 0x3B}); // 1e9
+    const std::string archive = Archive({entry});
+    const auto modified = [&] {
+        struct stat status {};
+        stat((m_root / "out/dated").c_str(), &status);
+        return static_cast<int64_t>(status.st_mtime);
+    };
+    Result result = RunProgram(WithKey({"extract", archive, "-d", m_root / "out"}));
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(modified(), 1000000000);
+
+    fs::remove_all(m_root / "out");
+    const int64_t before = std::time(nullptr);
+    result = RunProgram(WithKey({"extract", archive, "-d", m_root / "out", "--no-times"}));
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_GE(modified(), before);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "browse/printable_text.h"
 #include "cli/archive_listing.h"
 #include "cli/failure_text.h"
+#include "cli/restore_report.h"
 #include "cli/stop_signals.h"
 #include "cli/terminal_progress.h"
 #include "extract/archive_tree_items.h"
@@ -14,6 +15,10 @@
 #include "extract/selection_set.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -23,18 +28,36 @@ namespace {
 constexpr int kUsageError = 2;
 
 // A line on standard error for every entry that the selection covers and that is not written
-// all the same.
+// all the same; every entry goes on to the report, when there is one.
 class PassedOverLines : public EntryAccountant {
 public:
-    PassedOverLines(TerminalLine& line, bool quiet) : m_line(line), m_quiet(quiet) {}
+    PassedOverLines(TerminalLine& line, bool quiet, EntryAccountant* report)
+        : m_line(line), m_quiet(quiet), m_report(report) {}
     void Account(const EntryAccount& account) override {
         if (!m_quiet && IsPassedOver(account.fate))
             m_line.Print("sequestor: " + PassedOverText(account.fate, account.entry.name.path));
+        if (m_report != nullptr)
+            m_report->Account(account);
+    }
+    std::optional<DigestAlgorithm> DigestWanted() const override {
+        return m_report != nullptr ? m_report->DigestWanted() : std::nullopt;
     }
 
 private:
     TerminalLine& m_line;
     bool m_quiet;
+    EntryAccountant* m_report;
+};
+
+// The report's file, opened before anything is extracted: a report that cannot be written stops
+// the run before it starts.
+struct ReportFile {
+    std::FILE* file = nullptr;
+    bool owned = false;
+    ~ReportFile() {
+        if (owned)
+            std::fclose(file);
+    }
 };
 
 // What a PATH names: a node of the tree, taken as a folder (what lies below it) or, for a node
@@ -151,9 +174,21 @@ int RunExtract(const ExtractOptions& options) {
     CollectSelectionPaths(selectedItems, folders, files);
     const SelectionSet selection(folders, files);
     const ExtractionTarget target{options.directory, Shown(options.directory)};
+    ReportFile reportFile;
+    std::optional<RestoreReport> report;
+    if (!options.report.empty()) {
+        reportFile.owned = options.report != "-";
+        reportFile.file = reportFile.owned ? std::fopen(options.report.c_str(), "w") : stdout;
+        if (reportFile.file == nullptr) {
+            line.Print("sequestor: cannot write the report '" + PrintableText(options.report) +
+                       "': " + std::strerror(errno));
+            return 1;
+        }
+        report.emplace(reportFile.file, options.archive, options.directory);
+    }
     TerminalPrompter prompter(line, options.overwrite, target);
     TerminalProgress progress(line, TerminalProgress::Pass::extraction);
-    PassedOverLines passedOver(line, options.quiet);
+    PassedOverLines passedOver(line, options.quiet, report ? &*report : nullptr);
     ExtractionSettings settings;
     settings.keepGoing = options.keepGoing;
     settings.restoreTimes = options.restoreTimes;
@@ -162,6 +197,9 @@ int RunExtract(const ExtractOptions& options) {
     settings.accountant = &passedOver;
     const ExtractionSummary summary = ExtractionPass(selection, prompter, &progress, settings)
                                           .Run(options.archive.c_str(), target);
+    const bool reported = !report || report->Finish(summary);
+    if (!reported)
+        line.Print("sequestor: cannot write the report '" + PrintableText(options.report) + "'");
     if (summary.cancelled) {
         const int signal = CaughtStopSignal();
         line.Print("sequestor: " + InterruptedText(signal) +
@@ -173,5 +211,5 @@ int RunExtract(const ExtractOptions& options) {
                    std::to_string(summary.kept) + " kept, " + std::to_string(summary.failed) +
                    " failed, " + std::to_string(summary.passedOver) + " passed over");
     }
-    return prompter.Errors() == 0 && summary.passedOver == 0 ? 0 : 1;
+    return prompter.Errors() == 0 && summary.passedOver == 0 && reported ? 0 : 1;
 }

@@ -17,6 +17,7 @@ struct ExtractOptions {
     bool keepGoing = false;
     bool restoreTimes = true; // the entries' modification times, not the time of writing
     bool quiet = false;
+    std::string report; // the restore report's file, "-" for standard output; none when empty
 };
 
 // Returns the exit status.

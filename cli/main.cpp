@@ -108,6 +108,11 @@ int main(int argc, char** argv) {
                      "Existing files: ask (the default on a terminal), always, or never (the "
                      "default otherwise)")
         ->check(CLI::IsMember({"ask", "always", "never"}));
+    extractCommand
+        ->add_option("--report", extract.report,
+                     "Write a JSON restore report to FILE (- for standard output): every entry "
+                     "with what became of it, and the SHA-256 of every file written")
+        ->type_name("FILE");
     extractCommand->add_flag("!--no-times", extract.restoreTimes,
                              "Give the files the time of their writing, not the archive's "
                              "modification times");

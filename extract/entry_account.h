@@ -3,17 +3,19 @@
 #ifndef ORVANE_EXTRACT_ENTRY_ACCOUNT_H
 #define ORVANE_EXTRACT_ENTRY_ACCOUNT_H
 
+#include "archive/crypto/digest.h"
 #include "browse/pass_failure.h"
 
 #include <wx/string.h>
 
-#include <array>
 #include <cstdint>
+#include <optional>
+#include <string>
 
 class EntryNameReader;
 
 enum class EntryFate {
-    written,         // in place, and it passed its check
+    written,         // in place (or given to the pass's sink), and it passed its check
     kept,            // the user declined to overwrite the file at its place
     failed,          // the failure says why
     interrupted,     // the user stopped the pass while it was written: nothing of it stays
@@ -31,11 +33,11 @@ inline bool IsPassedOver(EntryFate fate) {
            fate == EntryFate::duplicate;
 }
 
-// A written file's bytes, measured as they were written.
+// A written entry's bytes, measured as they were written.
 struct WrittenDigest {
     uint64_t size = 0;
     uint32_t crc32 = 0;
-    std::array<unsigned char, 32> sha256{};
+    std::string digest; // lower-case hexadecimal, of the algorithm the accountant asked for
 };
 
 struct EntryAccount {
@@ -52,8 +54,9 @@ public:
     virtual ~EntryAccountant() = default;
     // Once for every entry of the archive, in archive order.
     virtual void Account(const EntryAccount& account) = 0;
-    // Whether written files are measured (size, CRC-32, SHA-256) as their bytes are written.
-    virtual bool WantsDigests() const { return false; }
+    // The digest with which written entries are measured (with their size and CRC-32) as their
+    // bytes are written; none for no measuring.
+    virtual std::optional<DigestAlgorithm> DigestWanted() const { return std::nullopt; }
 };
 
 #endif

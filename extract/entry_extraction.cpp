@@ -1,13 +1,11 @@
 #include "extract/entry_extraction.h"
 
+#include "extract/measuring_sink.h"
 #include "extract/target_directory.h"
 #include "extract/target_path.h"
 
 #include <cerrno>
 
-namespace {
-
-// The entry's own part of a failure: which entry, where it was going, and its method.
 PassFailure OfEntry(PassFailure failure, const EntryToWrite& entry, const wxString& targetPath) {
     failure.entry.assign(entry.path);
     failure.targetPath = targetPath;
@@ -15,11 +13,10 @@ PassFailure OfEntry(PassFailure failure, const EntryToWrite& entry, const wxStri
     return failure;
 }
 
-} // namespace
-
 EntryDataResult ExtractEntry(archive_handle* archive, TargetDirectory& target,
                              const EntryToWrite& entry, ExtractionPrompter& prompter,
-                             EntryDataBuffer& buffer, ProgressMeter& progress) {
+                             EntryDataBuffer& buffer, ProgressMeter& progress,
+                             MeasuringSink* measure) {
     const PlaceKind place = target.Inspect(entry.path);
     // A link counts as an existing file: answering Yes replaces the link, never its target.
     const bool occupied = place == PlaceKind::file || place == PlaceKind::link;
@@ -43,7 +40,12 @@ EntryDataResult ExtractEntry(archive_handle* archive, TargetDirectory& target,
     }
     if (entry.modificationTime)
         output.SetModificationTime(*entry.modificationTime);
-    result = ReadEntryData(archive, output, buffer, progress);
+    EntryDataSink* sink = &output;
+    if (measure != nullptr) {
+        measure->PassTo(output);
+        sink = measure;
+    }
+    result = ReadEntryData(archive, *sink, buffer, progress);
     if (result.outcome == EntryOutcome::cancelled) {
         output.Discard();
         target.RemoveEmptyMadeDirectories();

@@ -27,8 +27,13 @@ struct EntryToWrite {
 // new files; an existing file that the user agreed to overwrite is replaced only by a complete,
 // checked entry, unless its directory takes no new file and it can only be written in place. A
 // cancelled entry leaves nothing behind, not even the directories made for it.
+// With `measure` the bytes are measured as they are written (extract/measuring_sink.h).
 EntryDataResult ExtractEntry(archive_handle* archive, TargetDirectory& target,
                              const EntryToWrite& entry, ExtractionPrompter& prompter,
-                             EntryDataBuffer& buffer, ProgressMeter& progress);
+                             EntryDataBuffer& buffer, ProgressMeter& progress,
+                             class MeasuringSink* measure = nullptr);
+
+// The entry's own part of a failure: which entry, where it was going, and its method.
+PassFailure OfEntry(PassFailure failure, const EntryToWrite& entry, const wxString& targetPath);
 
 #endif

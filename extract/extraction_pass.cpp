@@ -7,9 +7,11 @@
 #include "browse/pass_progress.h"
 #include "extract/entry_extraction.h"
 #include "extract/entry_time.h"
+#include "extract/measuring_sink.h"
 #include "extract/target_path.h"
 
 #include <cerrno>
+#include <optional>
 #include <string>
 #include <unordered_set>
 
@@ -77,7 +79,8 @@ ExtractionSummary ExtractionPass::Run(const char* archivePath, const ExtractionT
     // Opened once, before anything is written: every write goes below this very directory,
     // whatever becomes of its path during the pass.
     TargetDirectory directory;
-    if (directory.Open(target.path) == TargetDirectory::Opening::refused) {
+    if (m_settings.sink == nullptr &&
+        directory.Open(target.path) == TargetDirectory::Opening::refused) {
         PassFailure refused = SystemFailure(FailureKind::createDirectory, errno);
         refused.targetPath = target.shown;
         m_prompter.ReportFailure(refused);
@@ -108,9 +111,21 @@ bool ExtractionPass::IsWritten(const EntryName& name) const {
 }
 
 void ExtractionPass::Account(uint64_t index, const EntryNameReader& entry, EntryFate fate,
-                             const wxString& targetPath, const PassFailure* failure) {
+                             const wxString& targetPath, const PassFailure* failure,
+                             const WrittenDigest* digest) {
     if (m_settings.accountant != nullptr)
-        m_settings.accountant->Account({index, entry, fate, targetPath, failure});
+        m_settings.accountant->Account({index, entry, fate, targetPath, failure, digest});
+}
+
+EntryDataResult ExtractionPass::ReadToSink(archive_handle* archive, const EntryToWrite& entry,
+                                           EntryDataSink& sink, EntryDataBuffer& buffer,
+                                           ProgressMeter& progress) {
+    EntryDataResult result = ReadEntryData(archive, sink, buffer, progress);
+    if (result.outcome == EntryOutcome::failed) {
+        result.failure = OfEntry(result.failure, entry, entry.targetPath);
+        m_prompter.ReportFailure(result.failure);
+    }
+    return result;
 }
 
 void ExtractionPass::ExtractEntries(archive_handle* archive, uint64_t entryCount,
@@ -133,6 +148,13 @@ void ExtractionPass::ExtractEntries(archive_handle* archive, uint64_t entryCount
         directory.StageNewFiles();
     EntryDataBuffer buffer;
     const PasswordHold password;
+    std::optional<MeasuringSink> measure;
+    if (m_settings.accountant != nullptr) {
+        if (const std::optional<DigestAlgorithm> algorithm = m_settings.accountant->DigestWanted())
+            measure.emplace(*algorithm);
+    }
+    if (m_settings.sink != nullptr && measure)
+        measure->PassTo(*m_settings.sink);
     uint64_t index = 0;
     bool ended = false;
     // Once the pass has ended, the walk goes on only to account for the entries not reached.
@@ -167,12 +189,18 @@ void ExtractionPass::ExtractEntries(archive_handle* archive, uint64_t entryCount
         EntryToWrite target{path, targetPath, archive_data_method(&entry.info), std::nullopt};
         if (m_settings.restoreTimes)
             target.modificationTime = EntryModificationTime(entry.info, entry.extra);
+        MeasuringSink* measuring = measure ? &*measure : nullptr;
         const EntryDataResult result =
-            ExtractEntry(archive, directory, target, m_prompter, buffer, progress);
+            m_settings.sink == nullptr
+                ? ExtractEntry(archive, directory, target, m_prompter, buffer, progress, measuring)
+                : ReadToSink(archive, target, measuring != nullptr ? *measuring : *m_settings.sink,
+                             buffer, progress);
+        const WrittenDigest measured = measure ? measure->Finish() : WrittenDigest();
         switch (result.outcome) {
         case EntryOutcome::written:
             ++summary.written;
-            Account(at, entry, EntryFate::written, targetPath);
+            Account(at, entry, EntryFate::written, targetPath, nullptr,
+                    measure ? &measured : nullptr);
             break;
         case EntryOutcome::kept:
             ++summary.kept;

@@ -18,6 +18,10 @@ struct EntryName;
 class EntryNameReader;
 struct archive_handle;
 class PassProgress;
+class ProgressMeter;
+class EntryDataBuffer;
+struct EntryDataResult;
+struct EntryToWrite;
 
 // The chosen directory: as the file system names it, and as messages show it.
 struct ExtractionTarget {
@@ -51,6 +55,9 @@ struct ExtractionSettings {
     bool restoreTimes = true;
     // Told what became of every entry of the archive; may be null.
     EntryAccountant* accountant = nullptr;
+    // When set, the entries' bytes go here instead of to files: nothing is written to disk and
+    // nothing is asked, and `target` only names the places in messages.
+    EntryDataSink* sink = nullptr;
 };
 
 class ExtractionPass {
@@ -76,7 +83,12 @@ private:
     EntryFate FateBeforeWriting(const EntryName& name) const;
     bool IsWritten(const EntryName& name) const;
     void Account(uint64_t index, const EntryNameReader& entry, EntryFate fate,
-                 const wxString& targetPath = {}, const PassFailure* failure = nullptr);
+                 const wxString& targetPath = {}, const PassFailure* failure = nullptr,
+                 const WrittenDigest* digest = nullptr);
+    // The entry's bytes to the pass's sink, its failure reported as the extraction reports one.
+    EntryDataResult ReadToSink(archive_handle* archive, const EntryToWrite& entry,
+                               EntryDataSink& sink, EntryDataBuffer& buffer,
+                               ProgressMeter& progress);
 
     const SelectionSet& m_selection;
     ExtractionPrompter& m_prompter;

@@ -1326,4 +1326,120 @@ TEST_F(CliTest, FilesCarryTheArchivesTimesUnlessAskedNotTo) {
     EXPECT_GE(modified(), before);
 }
 
+// Validates a restore report against the schema and prints, for each entry, "name<TAB>outcome
+// <TAB>reason or cause", then a line "CHECK" and, for each written file, "sha256  targetPath" in
+// the form that sha256sum -c reads.
+const char* const kReadReport = R"(
+import json, sys, jsonschema
+schema = json.load(open(sys.argv[1], encoding='utf-8'))
+report = json.load(open(sys.argv[2], encoding='utf-8'))
+jsonschema.Draft202012Validator(schema).validate(report)
+for e in report['entries']:
+    print('\t'.join([e['name'], e['outcome'], e.get('reason', e.get('cause', ''))]))
+print('CHECK')
+for e in report['entries']:
+    if e['outcome'] == 'written':
+        print(e['sha256'] + '  ' + e['targetPath'])
+)";
+
+struct ReadReport {
+    std::vector<std::string> entries;
+    std::string checksums; // for sha256sum -c
+};
+
+ReadReport ValidatedReport(const fs::path& directory, const std::string& report) {
+    WriteWholeFile(directory / "report.json", report.data(), report.size());
+    const std::string out =
+        RunPython(directory, kReadReport, {REPORT_SCHEMA, (directory / "report.json").string()});
+    const size_t check = out.find("CHECK\n");
+    EXPECT_NE(check, std::string::npos) << out;
+    if (check == std::string::npos)
+        return {};
+    return {LinesOf(out.substr(0, check)), out.substr(check + 6)};
+}
+
+// sha256sum -c over the lines; its output, "exit N" when it fails.
+std::string Sha256sumCheck(const fs::path& directory, const std::string& lines) {
+    WriteWholeFile(directory / "sums", lines.data(), lines.size());
+    std::string out;
+    std::FILE* pipe =
+        popen(("sha256sum -c '" + (directory / "sums").string() + "' 2>&1").c_str(), "r");
+    char buffer[4096];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, got);
+    const int status = pclose(pipe);
+    return status == 0 ? out : "exit " + std::to_string(status) + ": " + out;
+}
+
+TEST_F(CliTest, ReportOfASevenZipArchiveMatchesTheWrittenFiles) {
+    if (std::system("command -v 7z >/dev/null") != 0)
+        GTEST_SKIP() << "7z is not installed";
+    const fs::path source = m_root.Path() / "src";
+    fs::create_directories(source / "docs");
+    const Bytes text = zipfix::sample_content(70000, 1);
+    const Bytes noise = zipfix::noise(20000, 2);
+    WriteWholeFile(source / "docs/report.txt", text.data(), text.size());
+    WriteWholeFile(source / "noise.bin", noise.data(), noise.size());
+    const Bytes password = zipfix::ascii_password();
+    WriteWholeFile(m_root / "ascii-key", password.data(), password.size());
+    const std::string p(password.begin(), password.end());
+    const std::string archive = m_root / "seven.zip";
+    // One stored entry, one deflated, both under AES-256.
+    ASSERT_EQ(std::system(("cd '" + source.string() + "' && 7z a -tzip -p" + p +
+                           " -mem=AES256 -mx=0 '" + archive +
+                           "' noise.bin >/dev/null && 7z a "
+                           "-tzip -p" +
+                           p + " -mem=AES256 -mx=5 '" + archive + "' docs >/dev/null")
+                              .c_str()),
+              0);
+    const Result result = RunProgram({"--password-file", m_root / "ascii-key", "extract", archive,
+                                      "-d", m_root / "out", "--report", "-"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const ReadReport report = ValidatedReport(m_root.Path(), result.out);
+    // 7-Zip puts the entries in an order of its own.
+    EXPECT_EQ(report.entries,
+              std::vector<std::string>({"docs/\tskipped\tfolder-entry",
+                                        "docs/report.txt\twritten\t", "noise.bin\twritten\t"}));
+    EXPECT_EQ(Sha256sumCheck(m_root.Path(), report.checksums),
+              m_root / "out/docs/report.txt: OK\n" + m_root / "out/noise.bin: OK\n");
+    // The listing's details are the report's.
+    EXPECT_NE(
+        result.out.find("\"method\":\"stored\",\"encryption\":\"winzip-aes\",\"aesBits\":256"),
+        std::string::npos);
+    EXPECT_NE(
+        result.out.find("\"method\":\"deflate\",\"encryption\":\"winzip-aes\",\"aesBits\":256"),
+        std::string::npos);
+}
+
+// Every kind of outcome in one report, written to a file with --keep-going, the existing file
+// kept by the default policy off a terminal.
+TEST_F(CliTest, ReportAccountsForEveryEntry) {
+    const std::string archive =
+        Archive({Stored("ok", "fine"), Stored("../evil", "evil"), Stored("same", "first"),
+                 Stored("same", "second"), Stored("node", "file"), Stored("node/inner", "inner"),
+                 Tampered("bad", "damaged"), Stored("old", "new"),
+                 zipfix::plain_entry("folder/", {}, zipfix::kStored)});
+    CreateDiskState(m_root / "out", {"old=old"});
+    const Result result = RunProgram(WithKey(
+        {"extract", archive, "-d", m_root / "out", "--keep-going", "--report", m_root / "r.json"}));
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(result.out, "");
+    const ReadReport report = ValidatedReport(m_root.Path(), ReadWholeFile(m_root / "r.json"));
+    EXPECT_EQ(
+        report.entries,
+        std::vector<std::string>(
+            {"ok\twritten\t", "../evil\tskipped\tparent-component", "same\twritten\t",
+             "same\tskipped\tduplicate", "node\tskipped\tfolder-item", "node/inner\twritten\t",
+             "bad\tfailed\tintegrity check failed (CRC-32 or authentication code): damaged "
+             "data or wrong password",
+             "old\tkept\t", "folder/\tskipped\tfolder-entry"}));
+    EXPECT_EQ(Sha256sumCheck(m_root.Path(), report.checksums), m_root / "out/ok: OK\n" +
+                                                                   m_root / "out/same: OK\n" +
+                                                                   m_root / "out/node/inner: OK\n");
+    EXPECT_NE(ReadWholeFile(m_root / "r.json")
+                  .find("\"written\":3,\"kept\":1,\"failed\":1,"
+                        "\"passedOver\":3,\"interrupted\":false"),
+              std::string::npos);
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include "browse/printable_text.h"
 #include "cli/archive_listing.h"
 #include "cli/failure_text.h"
+#include "cli/path_selection.h"
 #include "cli/restore_report.h"
 #include "cli/stop_signals.h"
 #include "cli/terminal_progress.h"
@@ -60,49 +61,6 @@ struct ReportFile {
     }
 };
 
-// What a PATH names: a node of the tree, taken as a folder (what lies below it) or, for a node
-// that is both, as the file entries of its own path.
-struct NamedPath {
-    TreeNodeId node = kNoTreeNode;
-    bool fileOfFolder = false;
-};
-
-// A path of components joined by "/", a folder's with one more "/" at the end, which may be left
-// out. Without it, a node that is a folder and also the path of file entries names those
-// entries, as `list` prints them.
-NamedPath FindPath(const ArchiveTree& tree, const std::unordered_set<TreeNodeId>& laterFiles,
-                   std::string_view path) {
-    const bool folder = !path.empty() && path.back() == '/';
-    if (folder)
-        path.remove_suffix(1);
-    NamedPath named;
-    named.node = tree.FindPath(path);
-    named.fileOfFolder = named.node != kNoTreeNode && !folder && tree.HasChildren(named.node) &&
-                         (tree.IsLastNode(named.node) || laterFiles.count(named.node) != 0);
-    return named;
-}
-
-// A PATH as the text listing prints it (escapes read back), else as it stands, which is how the
-// JSON listing gives it; with `literal` only as it stands.
-NamedPath FindPrintedPath(const ArchiveTree& tree, const std::unordered_set<TreeNodeId>& laterFiles,
-                          const std::string& path, bool literal) {
-    std::string unescaped;
-    if (!literal && ReadPrintable(path, unescaped)) {
-        const NamedPath named = FindPath(tree, laterFiles, unescaped);
-        if (named.node != kNoTreeNode)
-            return named;
-    }
-    return FindPath(tree, laterFiles, path);
-}
-
-// Every node's place in the tree's order, so the chosen nodes come parents first as the window's
-// selection does.
-std::unordered_map<TreeNodeId, size_t> TreeOrder(const ArchiveTree& tree) {
-    std::unordered_map<TreeNodeId, size_t> order;
-    tree.VisitInTreeOrder([&order](TreeNodeId node, size_t) { order.emplace(node, order.size()); });
-    return order;
-}
-
 wxString Shown(const std::string& bytes) {
     const wxString utf8 = wxString::FromUTF8(bytes.data(), bytes.size());
     return utf8.empty() && !bytes.empty() ? wxString(bytes.data(), wxConvISO8859_1, bytes.size())
@@ -126,53 +84,11 @@ int RunExtract(const ExtractOptions& options) {
     TerminalLine line(options.quiet);
     if (!PasswordAvailable(line))
         return 1;
-    ArchiveTree tree;
-    // Where a file entry ends at a node that an earlier entry made a folder of: the nodes that
-    // file entries made are the tree's last nodes.
-    std::unordered_set<TreeNodeId> laterFiles;
-    const FileEntryListed noteLaterFile = [&laterFiles](TreeNodeId node, bool madeNode,
-                                                        const archive_entry_info&) {
-        if (!madeNode)
-            laterFiles.insert(node);
-    };
-    if (!ListArchive(options.archive, tree, line, noteLaterFile))
-        return TerminalProgress::Interrupted() ? StatusForStopSignal(CaughtStopSignal()) : 1;
-
-    const ArchiveTreeItems items(tree);
-    std::vector<TreeNodeId> chosen;
-    std::vector<SelectedItem> filesOfFolders;
-    for (const std::string& path : options.paths) {
-        const NamedPath named = FindPrintedPath(tree, laterFiles, path, options.literalPaths);
-        if (named.node == kNoTreeNode) {
-            line.Print("sequestor: no such path in the archive: '" + PrintableText(path) + "'");
-            return kUsageError;
-        }
-        if (named.fileOfFolder)
-            filesOfFolders.push_back(
-                {SelectionPathOf(items, ArchiveTreeItems::ItemOf(named.node)), false});
-        else
-            chosen.push_back(named.node);
-    }
-    if (options.paths.empty()) {
-        for (TreeNodeId node = tree.FirstChild(ArchiveTree::kRoot); node != kNoTreeNode;
-             node = tree.NextSibling(node))
-            chosen.push_back(node);
-    } else {
-        const std::unordered_map<TreeNodeId, size_t> order = TreeOrder(tree);
-        std::sort(chosen.begin(), chosen.end(),
-                  [&order](TreeNodeId a, TreeNodeId b) { return order.at(a) < order.at(b); });
-        chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
-    }
-    std::vector<SelectableTree::Item> selected;
-    for (const TreeNodeId node : chosen)
-        selected.push_back(ArchiveTreeItems::ItemOf(node));
-
-    std::vector<SelectedItem> selectedItems = SelectedItemsOf(items, selected);
-    selectedItems.insert(selectedItems.end(), filesOfFolders.begin(), filesOfFolders.end());
-    wxArrayString folders;
-    wxArrayString files;
-    CollectSelectionPaths(selectedItems, folders, files);
-    const SelectionSet selection(folders, files);
+    std::unique_ptr<SelectionSet> selection;
+    if (const int status =
+            SelectByPaths(options.archive, options.paths, options.literalPaths, line, selection);
+        status != 0)
+        return status;
     const ExtractionTarget target{options.directory, Shown(options.directory)};
     ReportFile reportFile;
     std::optional<RestoreReport> report;
@@ -195,7 +111,7 @@ int RunExtract(const ExtractOptions& options) {
     settings.stageNewFiles = true;
     settings.passOverDuplicates = true;
     settings.accountant = &passedOver;
-    const ExtractionSummary summary = ExtractionPass(selection, prompter, &progress, settings)
+    const ExtractionSummary summary = ExtractionPass(*selection, prompter, &progress, settings)
                                           .Run(options.archive.c_str(), target);
     const bool reported = !report || report->Finish(summary);
     if (!reported)

@@ -4,7 +4,9 @@
 // entry, 2 wrong usage, 128 + the signal when interrupted (130 for Ctrl+C).
 #include "archive/crypto/secret_memory.h"
 #include "browse/printable_text.h"
+#include "cli/cat_command.h"
 #include "cli/extract_command.h"
+#include "cli/hash_command.h"
 #include "cli/list_command.h"
 #include "cli/test_command.h"
 
@@ -37,12 +39,12 @@ void PrintUsageError(const CLI::App& app, const CLI::Error& error) {
     if (commands.empty() && dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
         const std::vector<std::string> extras = app.remaining();
         if (extras.empty())
-            what = "no command given; the commands are list, extract and test";
+            what = "no command given; the commands are list, extract, test, hash and cat";
         else if (extras.front().rfind('-', 0) == 0)
             what = "unknown option '" + PrintableText(extras.front()) + "'";
         else
             what = "unknown command '" + PrintableText(extras.front()) +
-                   "'; the commands are list, extract and test";
+                   "'; the commands are list, extract, test, hash and cat";
     }
     const std::string help = commands.empty()
                                  ? "sequestor --help"
@@ -130,6 +132,33 @@ int main(int argc, char** argv) {
     addPasswordFile(*test);
     addQuiet(*test);
 
+    HashOptions hash;
+    auto* hashCommand = app.add_subcommand(
+        "hash", "Print the digests of the entries below the PATHs (all without PATH) as "
+                "sha256sum does, decrypting and checking them but writing nothing");
+    hashCommand->fallthrough();
+    hashCommand->add_option("ARCHIVE", hash.archive, "The ZIP archive")->required();
+    hashCommand->add_option("PATH", hash.paths, "As for extract; none means everything");
+    const std::map<std::string, DigestAlgorithm> algorithms = {{"sha256", DigestAlgorithm::sha256},
+                                                               {"sha1", DigestAlgorithm::sha1},
+                                                               {"md5", DigestAlgorithm::md5}};
+    hashCommand->add_option("--algorithm", hash.algorithm, "sha256 (the default), sha1 or md5")
+        ->transform(CLI::CheckedTransformer(algorithms))
+        ->type_name("NAME");
+    hashCommand->add_flag("--json", hash.json, "One JSON document, for scripts");
+    hashCommand->add_flag("--literal", hash.literalPaths, "Take each PATH as it stands");
+    addPasswordFile(*hashCommand);
+    addQuiet(*hashCommand);
+
+    CatOptions cat;
+    auto* catCommand = app.add_subcommand(
+        "cat", "Write one file entry, decrypted and checked, to standard output (not a terminal)");
+    catCommand->fallthrough();
+    catCommand->add_option("ARCHIVE", cat.archive, "The ZIP archive")->required();
+    catCommand->add_option("PATH", cat.path, "A file entry's path, as for extract")->required();
+    catCommand->add_flag("--literal", cat.literalPath, "Take PATH as it stands");
+    addPasswordFile(*catCommand);
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -152,6 +181,12 @@ int main(int argc, char** argv) {
                        quiet);
     if (test->parsed())
         return RunTest(archive, quiet);
+    if (hashCommand->parsed()) {
+        hash.quiet = quiet;
+        return RunHash(hash);
+    }
+    if (catCommand->parsed())
+        return RunCat(cat);
 
     const bool terminal = isatty(STDIN_FILENO) == 1 && isatty(STDERR_FILENO) == 1;
     const std::map<std::string, OverwritePolicy> policies = {{"ask", OverwritePolicy::ask},

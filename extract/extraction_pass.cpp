@@ -17,21 +17,6 @@
 
 namespace {
 
-// The file an entry path leads to: empty components lead nowhere, as in a joined path.
-std::string PlaceOf(std::string_view path) {
-    std::string place;
-    std::vector<std::string_view> components;
-    SplitEntryPath(path, components);
-    for (const std::string_view component : components) {
-        if (component.empty())
-            continue;
-        if (!place.empty())
-            place += '/';
-        place.append(component);
-    }
-    return place;
-}
-
 // Shows the observer the open handle for as long as this lives.
 class ShownArchive {
 public:

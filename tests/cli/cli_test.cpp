@@ -1442,4 +1442,120 @@ TEST_F(CliTest, ReportAccountsForEveryEntry) {
               std::string::npos);
 }
 
+// The entry in every encryption and method that the reader takes.
+std::vector<zipfix::EntryPlan> EveryEncryptionAndMethod(const std::string& content) {
+    struct Kind {
+        const char* name;
+        zipfix::Encryption encryption;
+        uint8_t aesStrength;
+        uint16_t method;
+    };
+    const Kind kinds[] = {
+        {"trad-stored", zipfix::Encryption::traditional, 0, zipfix::kStored},
+        {"trad-deflate", zipfix::Encryption::traditional, 0, zipfix::kDeflated},
+        {"trad-bzip2", zipfix::Encryption::traditional, 0, zipfix::kBzip2},
+        {"aes128-stored", zipfix::Encryption::winzip_aes, 1, zipfix::kStored},
+        {"aes192-deflate", zipfix::Encryption::winzip_aes, 2, zipfix::kDeflated},
+        {"aes256-stored", zipfix::Encryption::winzip_aes, 3, zipfix::kStored},
+        {"aes256-deflate", zipfix::Encryption::winzip_aes, 3, zipfix::kDeflated},
+        {"aes256-bzip2", zipfix::Encryption::winzip_aes, 3, zipfix::kBzip2},
+    };
+    std::vector<zipfix::EntryPlan> entries;
+    for (const Kind& kind : kinds) {
+        zipfix::EntryPlan entry =
+            zipfix::plain_entry(kind.name, zipfix::bytes_of(content), kind.method);
+        entry.encryption = kind.encryption;
+        entry.aes.strength = kind.aesStrength;
+        entry.password = zipfix::binary_password();
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+// What hash prints, sha256sum -c (and sha1sum, md5sum) checks in the directory that extract
+// wrote, names that sha256sum escapes included.
+TEST_F(CliTest, HashOutputChecksARestoreWithTheCoreutilsTools) {
+    std::vector<zipfix::EntryPlan> entries = EveryEncryptionAndMethod(std::string(50000, 'h'));
+    entries.push_back(Stored("dir/back\\slash", "b"));
+    entries.push_back(Stored("new\nline", "n"));
+    entries.push_back(Stored("carriage\rreturn", "c"));
+    const std::string archive = Archive(entries);
+    ASSERT_EQ(RunProgram(WithKey({"extract", archive, "-d", m_root / "out"})).status, 0);
+    for (const char* algorithm : {"sha256", "sha1", "md5"}) {
+        SCOPED_TRACE(algorithm);
+        const Result hashed = RunProgram(WithKey({"hash", "--algorithm", algorithm, archive}));
+        EXPECT_EQ(hashed.status, 0) << hashed.err;
+        EXPECT_EQ(hashed.err, "");
+        EXPECT_EQ(LinesOf(hashed.out).size(), entries.size()) << hashed.out;
+        WriteWholeFile(m_root / "sums", hashed.out.data(), hashed.out.size());
+        const std::string check = "cd '" + m_root / "out" + "' && " + algorithm +
+                                  "sum --strict --quiet -c '" + m_root / "sums" + "'";
+        EXPECT_EQ(std::system(check.c_str()), 0) << hashed.out;
+    }
+
+    // The JSON form holds the same digests.
+    const Result text = RunProgram(WithKey({"hash", archive, "trad-stored", "aes256-bzip2"}));
+    const Result json =
+        RunProgram(WithKey({"hash", "--json", archive, "trad-stored", "aes256-bzip2"}));
+    EXPECT_EQ(json.status, 0) << json.err;
+    WriteWholeFile(m_root / "hash.json", json.out.data(), json.out.size());
+    EXPECT_EQ(RunPython(m_root.Path(),
+                        "import json, sys\n"
+                        "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+                        "assert d['algorithm'] == 'sha256'\n"
+                        "for e in d['entries']:\n"
+                        "    assert e['size'] == 50000\n"
+                        "    print(e['sha256'] + '  ' + e['path'])\n",
+                        {m_root / "hash.json"}),
+              text.out);
+}
+
+TEST_F(CliTest, HashReportsEntriesThatFailTheirCheck) {
+    const std::string archive =
+        Archive({Stored("good", "g"), Tampered("bad", "damaged"), Stored("last", "l")});
+    const Result result = RunProgram(WithKey({"hash", archive}));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(LinesOf(result.out).size(), 2u) << result.out;
+    EXPECT_EQ(result.out.find("bad"), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find("cannot read entry 'bad': integrity check failed"), std::string::npos)
+        << result.err;
+    EXPECT_FALSE(fs::exists(m_root / "good"));
+}
+
+TEST_F(CliTest, CatWritesTheExtractedBytesForEveryEncryptionAndMethod) {
+    std::string content;
+    for (int i = 0; i < 40000; ++i)
+        content += static_cast<char>(i * 7 % 251);
+    const std::vector<zipfix::EntryPlan> entries = EveryEncryptionAndMethod(content);
+    const std::string archive = Archive(entries);
+    ASSERT_EQ(RunProgram(WithKey({"extract", archive, "-d", m_root / "out"})).status, 0);
+    for (const zipfix::EntryPlan& entry : entries) {
+        const std::string name(entry.name.begin(), entry.name.end());
+        const Result result = RunProgram(WithKey({"cat", archive, name}));
+        EXPECT_EQ(result.status, 0) << name << ": " << result.err;
+        EXPECT_EQ(result.err, "") << name;
+        EXPECT_TRUE(result.out == ReadWholeFile(m_root.Path() / "out" / name)) << name;
+    }
+}
+
+TEST_F(CliTest, CatRefusesATerminalAndSaysWhenTheBytesFailedTheirCheck) {
+    const std::string archive = Archive({Tampered("bad", "damaged"), Stored("dir/a", "a")});
+    const Result onTerminal = RunOnTerminal(WithKey({"cat", archive, "dir/a"}),
+                                            [](const std::string&) { return Typing{}; });
+    EXPECT_EQ(onTerminal.status, 2);
+    EXPECT_NE(onTerminal.out.find("standard output is a terminal"), std::string::npos)
+        << onTerminal.out;
+
+    // The bytes went out before the check at the end could fail: the message follows them.
+    const Result damaged = RunProgram(WithKey({"cat", archive, "bad"}));
+    EXPECT_EQ(damaged.status, 1);
+    EXPECT_EQ(damaged.out, "damageD");
+    EXPECT_NE(damaged.err.find("integrity check failed"), std::string::npos) << damaged.err;
+    EXPECT_NE(damaged.err.find("may be damaged"), std::string::npos) << damaged.err;
+
+    const Result folder = RunProgram(WithKey({"cat", archive, "dir"}));
+    EXPECT_EQ(folder.status, 2);
+    EXPECT_NE(folder.err.find("is a folder"), std::string::npos) << folder.err;
+}
+
 } // namespace

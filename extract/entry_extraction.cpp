@@ -42,7 +42,7 @@ EntryDataResult ExtractEntry(archive_handle* archive, TargetDirectory& target,
         output.SetModificationTime(*entry.modificationTime);
     EntryDataSink* sink = &output;
     if (measure != nullptr) {
-        measure->PassTo(output);
+        measure->Start(output, entry.checkedCrc32);
         sink = measure;
     }
     result = ReadEntryData(archive, *sink, buffer, progress);

@@ -20,6 +20,7 @@ struct EntryToWrite {
     wxString targetPath;   // the same place as messages name it
     uint32_t method;       // for the failure's cause: the compression method
     std::optional<int64_t> modificationTime; // given to the written file, when there is one
+    std::optional<uint32_t> checkedCrc32;    // the CRC-32 that the reader checks the bytes against
 };
 
 // Failures are reported to the prompter, and returned with the outcome. A new file that fails

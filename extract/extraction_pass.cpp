@@ -138,8 +138,6 @@ void ExtractionPass::ExtractEntries(archive_handle* archive, uint64_t entryCount
         if (const std::optional<DigestAlgorithm> algorithm = m_settings.accountant->DigestWanted())
             measure.emplace(*algorithm);
     }
-    if (m_settings.sink != nullptr && measure)
-        measure->PassTo(*m_settings.sink);
     uint64_t index = 0;
     bool ended = false;
     // Once the pass has ended, the walk goes on only to account for the entries not reached.
@@ -171,10 +169,17 @@ void ExtractionPass::ExtractEntries(archive_handle* archive, uint64_t entryCount
             Account(at, entry, EntryFate::notReached);
             return end();
         }
-        EntryToWrite target{path, targetPath, archive_data_method(&entry.info), std::nullopt};
+        EntryToWrite target{path, targetPath, archive_data_method(&entry.info), std::nullopt,
+                            std::nullopt};
         if (m_settings.restoreTimes)
             target.modificationTime = EntryModificationTime(entry.info, entry.extra);
+        // The reader computes the CRC-32 of the bytes it delivers and checks it, except under
+        // WinZip AES: an entry that passed its check has the stored one.
+        if (entry.info.compression_method != ARCHIVE_METHOD_WINZIP_AES)
+            target.checkedCrc32 = entry.info.crc32;
         MeasuringSink* measuring = measure ? &*measure : nullptr;
+        if (measuring != nullptr && m_settings.sink != nullptr)
+            measuring->Start(*m_settings.sink, target.checkedCrc32);
         const EntryDataResult result =
             m_settings.sink == nullptr
                 ? ExtractEntry(archive, directory, target, m_prompter, buffer, progress, measuring)

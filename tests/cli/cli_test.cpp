@@ -1326,14 +1326,20 @@ TEST_F(CliTest, FilesCarryTheArchivesTimesUnlessAskedNotTo) {
     EXPECT_GE(modified(), before);
 }
 
-// Validates a restore report against the schema and prints, for each entry, "name<TAB>outcome
-// <TAB>reason or cause", then a line "CHECK" and, for each written file, "sha256  targetPath" in
-// the form that sha256sum -c reads.
+// Validates a restore report against the schema, checks each written file's size and CRC-32
+// (Python's zlib judges), and prints, for each entry, "name<TAB>outcome<TAB>reason or cause",
+// then a line "CHECK" and, for each written file, "sha256  targetPath" in the form that
+// sha256sum -c reads.
 const char* const kReadReport = R"(
-import json, sys, jsonschema
+import json, sys, zlib, jsonschema
 schema = json.load(open(sys.argv[1], encoding='utf-8'))
 report = json.load(open(sys.argv[2], encoding='utf-8'))
 jsonschema.Draft202012Validator(schema).validate(report)
+for e in report['entries']:
+    if e['outcome'] == 'written':
+        data = open(e['targetPath'], 'rb').read()
+        assert e['size'] == len(data), e
+        assert e['crc32'] == '%08x' % zlib.crc32(data), e
 for e in report['entries']:
     print('\t'.join([e['name'], e['outcome'], e.get('reason', e.get('cause', ''))]))
 print('CHECK')

@@ -10,10 +10,16 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
+#include <string>
 
 namespace {
 
-constexpr int kUsageError = 2;
+struct CatOptions {
+    std::string archive;
+    std::string path; // a file entry's path as for extract
+    bool literalPath = false;
+};
 
 class StandardOutput : public EntryDataSink {
 public:
@@ -31,8 +37,6 @@ public:
         return true;
     }
 };
-
-} // namespace
 
 int RunCat(const CatOptions& options) {
     // No progress line: standard error belongs to the tool reading the bytes as much as to us.
@@ -69,4 +73,18 @@ int RunCat(const CatOptions& options) {
         return 0;
     line.Print("sequestor: the bytes already written to standard output may be damaged");
     return 1;
+}
+
+} // namespace
+
+Command SetUpCatCommand(CLI::App& program, SharedOptions& shared) {
+    auto options = std::make_shared<CatOptions>();
+    CLI::App* cat = program.add_subcommand(
+        "cat", "Write one file entry, decrypted and checked, to standard output (not a terminal)");
+    cat->fallthrough();
+    cat->add_option("ARCHIVE", options->archive, "The ZIP archive")->required();
+    cat->add_option("PATH", options->path, "A file entry's path, as for extract")->required();
+    cat->add_flag("--literal", options->literalPath, "Take PATH as it stands");
+    AddPasswordFileOption(*cat, shared);
+    return {cat, [options] { return RunCat(*options); }};
 }

@@ -5,15 +5,8 @@
 #ifndef ORVANE_CLI_CAT_COMMAND_H
 #define ORVANE_CLI_CAT_COMMAND_H
 
-#include <string>
+#include "cli/command_line.h"
 
-struct CatOptions {
-    std::string archive;
-    std::string path; // a file entry's path as for extract
-    bool literalPath = false;
-};
-
-// Returns the exit status.
-int RunCat(const CatOptions& options);
+Command SetUpCatCommand(CLI::App& program, SharedOptions& shared);
 
 #endif

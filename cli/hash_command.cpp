@@ -14,8 +14,21 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
+
+struct HashOptions {
+    std::string archive;
+    std::vector<std::string> paths; // as for extract
+    bool literalPaths = false;
+    DigestAlgorithm algorithm = DigestAlgorithm::sha256;
+    bool json = false;
+    bool quiet = false;
+};
 
 const char* NameOf(DigestAlgorithm algorithm) {
     switch (algorithm) {
@@ -92,8 +105,6 @@ private:
     bool m_first = true;
 };
 
-} // namespace
-
 int RunHash(const HashOptions& options) {
     TerminalLine line(options.quiet);
     if (!PasswordAvailable(line))
@@ -134,4 +145,30 @@ int RunHash(const HashOptions& options) {
         return 1;
     }
     return failures.Errors() == 0 && summary.passedOver == 0 ? 0 : 1;
+}
+
+} // namespace
+
+Command SetUpHashCommand(CLI::App& program, SharedOptions& shared) {
+    auto options = std::make_shared<HashOptions>();
+    CLI::App* hash = program.add_subcommand(
+        "hash", "Print the digests of the entries below the PATHs (all without PATH) as "
+                "sha256sum does, decrypting and checking them but writing nothing");
+    hash->fallthrough();
+    hash->add_option("ARCHIVE", options->archive, "The ZIP archive")->required();
+    hash->add_option("PATH", options->paths, "As for extract; none means everything");
+    const std::map<std::string, DigestAlgorithm> algorithms = {{"sha256", DigestAlgorithm::sha256},
+                                                               {"sha1", DigestAlgorithm::sha1},
+                                                               {"md5", DigestAlgorithm::md5}};
+    hash->add_option("--algorithm", options->algorithm, "sha256 (the default), sha1 or md5")
+        ->transform(CLI::CheckedTransformer(algorithms))
+        ->type_name("NAME");
+    hash->add_flag("--json", options->json, "One JSON document, for scripts");
+    hash->add_flag("--literal", options->literalPaths, "Take each PATH as it stands");
+    AddPasswordFileOption(*hash, shared);
+    AddQuietOption(*hash, shared);
+    return {hash, [options, &shared] {
+                options->quiet = shared.quiet;
+                return RunHash(*options);
+            }};
 }

@@ -3,21 +3,8 @@
 #ifndef ORVANE_CLI_HASH_COMMAND_H
 #define ORVANE_CLI_HASH_COMMAND_H
 
-#include "archive/crypto/digest.h"
+#include "cli/command_line.h"
 
-#include <string>
-#include <vector>
-
-struct HashOptions {
-    std::string archive;
-    std::vector<std::string> paths; // as for extract
-    bool literalPaths = false;
-    DigestAlgorithm algorithm = DigestAlgorithm::sha256;
-    bool json = false;
-    bool quiet = false;
-};
-
-// Returns the exit status.
-int RunHash(const HashOptions& options);
+Command SetUpHashCommand(CLI::App& program, SharedOptions& shared);
 
 #endif

@@ -3,6 +3,7 @@
 #include "browse/archive_tree.h"
 #include "browse/printable_text.h"
 #include "cli/archive_listing.h"
+#include "cli/command_line.h"
 #include "cli/stop_signals.h"
 #include "cli/terminal_progress.h"
 #include "extract/archive_tree_items.h"
@@ -14,8 +15,6 @@
 #include <unordered_set>
 
 namespace {
-
-constexpr int kUsageError = 2;
 
 // What a PATH names: a node of the tree, taken as a folder (what lies below it) or, for a node
 // that is both, as the file entries of its own path.

@@ -9,6 +9,8 @@
 #include "extract/verification_pass.h"
 
 #include <cstdio>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -34,8 +36,6 @@ private:
     const std::string& m_archivePath;
 };
 
-} // namespace
-
 int RunTest(const std::string& archivePath, bool quiet) {
     TerminalLine line(quiet);
     if (!PasswordAvailable(line))
@@ -60,4 +60,17 @@ int RunTest(const std::string& archivePath, bool quiet) {
         return 1;
     }
     return summary.failed == 0 && !summary.archiveFailed ? 0 : 1;
+}
+
+} // namespace
+
+Command SetUpTestCommand(CLI::App& program, SharedOptions& shared) {
+    auto archive = std::make_shared<std::string>();
+    CLI::App* test =
+        program.add_subcommand("test", "Decrypt and check every entry, writing nothing");
+    test->fallthrough();
+    test->add_option("ARCHIVE", *archive, "The ZIP archive")->required();
+    AddPasswordFileOption(*test, shared);
+    AddQuietOption(*test, shared);
+    return {test, [archive, &shared] { return RunTest(*archive, shared.quiet); }};
 }

@@ -2,10 +2,12 @@
 // standard streams as pipes or as a pseudo-terminal, checking what it prints, what it writes and
 // its exit status.
 #include "browse/printable_text.h"
-#include "fixtures/sample_data.h"
-#include "fixtures/zip_writer.h"
-#include "support/disk_state.h"
-#include "support/temp_dir.h"
+#include "tests/archive/fixtures/sample_data.h"
+#include "tests/archive/fixtures/zip_writer.h"
+#include "tests/extract/support/disk_state.h"
+#include "tests/extract/support/temp_dir.h"
+#include "tests/support/placeholders.h"
+#include "tests/support/quarantine_entries.h"
 
 #include <gtest/gtest.h>
 
@@ -167,19 +169,6 @@ Result InterruptWhenShown(const std::vector<std::string>& args, const std::strin
     });
 }
 
-zipfix::EntryPlan Stored(std::string_view name, std::string_view content) {
-    zipfix::EntryPlan entry = zipfix::plain_entry(name, zipfix::bytes_of(content), zipfix::kStored);
-    entry.encryption = zipfix::Encryption::traditional;
-    entry.password = zipfix::binary_password();
-    return entry;
-}
-
-zipfix::EntryPlan Utf8Named(zipfix::EntryPlan entry) {
-    entry.edit_central = [](zipfix::CentralHeader& header) { header.flags |= 0x800; };
-    entry.edit_local = [](zipfix::LocalRecord& record) { record.header.flags |= 0x800; };
-    return entry;
-}
-
 // The entry's central size says 5 GiB (a ZIP64 field), whatever its data holds.
 zipfix::EntryPlan DeclaredHuge(std::string_view name) {
     zipfix::EntryPlan entry = Stored(name, "tiny");
@@ -190,21 +179,6 @@ zipfix::EntryPlan DeclaredHuge(std::string_view name) {
             size.push_back(static_cast<uint8_t>((uint64_t{5} << 30) >> shift));
         header.extra = zipfix::extra_field(zipfix::kZip64ExtraId, size);
     };
-    return entry;
-}
-
-// A stored entry whose last stored byte is changed after encryption: only the CRC-32 at its
-// end notices.
-zipfix::EntryPlan Tampered(std::string_view name, std::string_view content) {
-    zipfix::EntryPlan entry = Stored(name, content);
-    entry.edit_local = [](zipfix::LocalRecord& record) { record.data.back() ^= 0x20; };
-    return entry;
-}
-
-// An entry whose central header no longer starts with its signature.
-zipfix::EntryPlan BadCentralHeader(std::string_view name) {
-    zipfix::EntryPlan entry = Stored(name, "x");
-    entry.edit_central = [](zipfix::CentralHeader& header) { header.signature = 0; };
     return entry;
 }
 
@@ -255,12 +229,11 @@ protected:
     TempDir m_root;
 };
 
-// Runs a Python script (Python's parsers judge our documents) with these arguments; its
-// standard output, or "exit N" when it fails.
-std::string RunPython(const fs::path& directory, const std::string& script,
-                      const std::vector<std::string>& args) {
-    WriteWholeFile(directory / "check.py", script.data(), script.size());
-    std::string command = "python3 '" + (directory / "check.py").string() + "'";
+// Runs a check of list_json_checks.py on the JSON listing in `listing` (Python's parser judges
+// our documents); its standard output, or "exit N" when it fails.
+std::string CheckListing(const std::string& check, const fs::path& listing,
+                         const std::vector<std::string>& args = {}) {
+    std::string command = "python3 '" LIST_JSON_CHECKS "' " + check + " '" + listing.string() + "'";
     for (const std::string& arg : args)
         command += " '" + arg + "'";
     std::string out;
@@ -288,13 +261,7 @@ std::vector<std::string> LinesOf(const std::string& text) {
 std::vector<std::pair<std::string, uint64_t>> JsonEntries(const fs::path& directory,
                                                           const std::string& json) {
     WriteWholeFile(directory / "list.json", json.data(), json.size());
-    const std::string out =
-        RunPython(directory,
-                  "import json, sys\n"
-                  "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
-                  "for e in d['entries']:\n"
-                  "    print(e['path'].encode('utf-8').hex(), e['uncompressedSize'])\n",
-                  {(directory / "list.json").string()});
+    const std::string out = CheckListing("entries", directory / "list.json");
     std::vector<std::pair<std::string, uint64_t>> entries;
     for (const std::string& line : LinesOf(out)) {
         const size_t space = line.find(' ');
@@ -328,23 +295,8 @@ TEST_F(CliTest, ListJsonIsOneDocumentWithEveryEntry) {
     const Result json = RunProgram({"list", "--json", TreeArchive(true)});
     ASSERT_EQ(json.status, 0) << json.err;
     WriteWholeFile(m_root / "list.json", json.out.data(), json.out.size());
-    const std::string checked = RunPython(
-        m_root.Path(),
-        "import json, sys\n"
-        "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
-        "paths = [x['path'] for x in d['entries']]\n"
-        "assert paths == ['docs/sub/b.bin', 'docs/a.txt', 'node', 'node/inner',\n"
-        "                 '\\u041f\\u0440\\u0438/\\u0444.txt', 'big.iso', 'top.txt'], paths\n"
-        "n = {x['path']: x for x in d['entries']}\n"
-        "assert n['node']['uncompressedSize'] == 9\n"
-        "b = n['big.iso']\n"
-        "assert b['uncompressedSize'] == 5 << 30, b\n"
-        "assert b['encryption'] == 'traditional' and b['method'] == 'stored'\n"
-        "assert b['modified'] == '2025-12-14T09:19:26'\n"
-        "assert len(b['crc32']) == 8\n"
-        "assert d['archive'] == sys.argv[2] and 'archiveBytes' not in d\n"
-        "print('ok')\n",
-        {(m_root / "list.json"), m_root / "archive.zip"});
+    const std::string checked =
+        CheckListing("tree-archive", m_root / "list.json", {m_root / "archive.zip"});
     EXPECT_EQ(checked, "ok\n") << json.out;
 }
 
@@ -375,15 +327,9 @@ TEST_F(CliTest, ListJsonGivesEachEntrysTimeOrNull) {
     const Result json = RunProgram({"list", "--json", Archive(entries)});
     ASSERT_EQ(json.status, 0) << json.err;
     WriteWholeFile(m_root / "list.json", json.out.data(), json.out.size());
-    EXPECT_EQ(RunPython(m_root.Path(),
-                        "import json, sys\n"
-                        "d = json.load(open(sys.argv[1], encoding='utf-8'))['entries']\n"
-                        "order = sys.argv[2].split(',')\n"
-                        "by = {x['path']: x['modified'] for x in d}\n"
-                        "print([by[name] for name in order])\n",
-                        {m_root / "list.json",
-                         "first-possible,last-of-a-year,month-0,month-13,day-0,hour-24,"
-                         "minute-60,second-60"}),
+    EXPECT_EQ(CheckListing("modified-times", m_root / "list.json",
+                           {"first-possible,last-of-a-year,month-0,month-13,day-0,hour-24,"
+                            "minute-60,second-60"}),
               expected)
         << json.out;
 }
@@ -422,18 +368,8 @@ TEST_F(CliTest, ListShowsEveryEntryWithItsOwnSizes) {
               0);
     const Result seven = RunProgram({"list", "--json", m_root / "seven.zip"});
     WriteWholeFile(m_root / "seven.json", seven.out.data(), seven.out.size());
-    const std::string checked = RunPython(
-        m_root.Path(),
-        "import json, sys, zlib\n"
-        "d = json.load(open(sys.argv[1], encoding='utf-8'))['entries']\n"
-        "assert [(x['path'], x['uncompressedSize']) for x in d] == [('a/b', 6), ('a/b/c', 1),\n"
-        "    ('a.txt', 5), ('a.txt', 10), ('aes1', 8), ('aes2', 8)], d\n"
-        "assert d[4]['crc32'] == '%08x' % zlib.crc32(b'crc kept'), d[4]\n"
-        "assert d[5]['crc32'] is None, d[5]\n"
-        "s = json.load(open(sys.argv[2], encoding='utf-8'))['entries']\n"
-        "assert s[0]['encryption'] == 'winzip-aes' and s[0]['crc32'] is None, s\n"
-        "print('ok')\n",
-        {m_root / "list.json", m_root / "seven.json"});
+    const std::string checked =
+        CheckListing("own-sizes", m_root / "list.json", {m_root / "seven.json"});
     EXPECT_EQ(checked, "ok\n") << json.out << seven.out;
 }
 
@@ -482,14 +418,7 @@ TEST_F(CliTest, ListEscapesWhatWouldDriveATerminalOrBreakARow) {
         parsed.push_back(path);
     EXPECT_EQ(parsed, rawNames);
     // The archive's path is not UTF-8: readable with U+FFFD, and exact as bytes.
-    const std::string archivePath =
-        RunPython(m_root.Path(),
-                  "import json, os, sys\n"
-                  "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
-                  "path = os.fsencode(sys.argv[2])\n"
-                  "print(d['archive'] == path.decode('utf-8', 'replace'),\n"
-                  "      bytes.fromhex(d['archiveBytes']) == path)\n",
-                  {m_root / "list.json", archive});
+    const std::string archivePath = CheckListing("archive-path", m_root / "list.json", {archive});
     EXPECT_EQ(archivePath, "True True\n");
 }
 
@@ -857,12 +786,34 @@ TEST_F(CliTest, EachCommandsHelpShowsItsOptions) {
     EXPECT_EQ(RunProgram({"list", "--help"}).out.find("--password-file"), std::string::npos);
 }
 
+// How the program ends when run with some arguments: written as
+// StatusCase("Name").Given(...).Exits(...).Says(...), each field by its name.
 struct StatusCase {
+    using Arguments = std::function<std::vector<std::string>(const fs::path& root)>;
+
+    explicit StatusCase(const char* rowName) : name(rowName) {}
+    StatusCase& Given(Arguments makeArgs) {
+        args = std::move(makeArgs);
+        return *this;
+    }
+    StatusCase& Exits(int exitStatus) {
+        status = exitStatus;
+        return *this;
+    }
+    StatusCase& Says(const char* part) {
+        message = part;
+        return *this;
+    }
+    StatusCase& AsOrdinaryUser() {
+        asOrdinaryUser = true;
+        return *this;
+    }
+
     const char* name;
     // The arguments, given the test's directory (which holds the key file).
-    std::function<std::vector<std::string>(const fs::path& root)> args;
-    int status;
-    const char* message; // a part of what standard error says; {R} the test's directory
+    Arguments args;
+    int status = 0;
+    const char* message = ""; // a part of what standard error says; {R} the test's directory
     bool asOrdinaryUser = false;
 };
 
@@ -878,9 +829,7 @@ TEST_P(CliStatus, SaysWhyAndExitsWithItsStatus) {
                                            fs::perms::others_exec);
     const Result result = RunProgram(c.args(m_root.Path()), options);
     EXPECT_EQ(result.status, c.status) << result.err;
-    std::string expected = c.message;
-    for (size_t at; (at = expected.find("{R}")) != std::string::npos;)
-        expected.replace(at, 3, m_root.Path().string());
+    const std::string expected = Expand(c.message, "{R}", m_root.Path().string());
     EXPECT_NE(result.err.find(expected), std::string::npos) << result.err;
     // Usage errors too: every message is a line that names the program.
     for (const std::string& line : LinesOf(result.err))
@@ -895,120 +844,147 @@ std::vector<std::string> ExtractTo(const fs::path& root,
 using Args = std::vector<std::string>;
 
 const StatusCase kStatuses[] = {
-    {"NoCommand", [](const fs::path&) { return Args{}; }, 2, "no command given"},
-    {"UnknownCommand",
-     [](const fs::path&) {
-         return Args{"--quiet", "lsit", "a.zip"};
-     },
-     2, "unknown command 'lsit'"},
-    {"UnknownOption",
-     [](const fs::path&) {
-         return Args{"list", "--no-such-option", "a.zip"};
-     },
-     2, "--no-such-option"},
-    {"ExtractWithoutDirectory",
-     [](const fs::path&) {
-         return Args{"extract", "a.zip"};
-     },
-     2, "--directory"},
-    {"UnknownOverwritePolicy",
-     [](const fs::path&) { return Args{"extract", "a.zip", "-d", "out", "--overwrite", "maybe"}; },
-     2, "maybe"},
-    {"PathNotInTheArchive",
-     [](const fs::path& root) {
-         Args args = ExtractTo(root, {Stored("a", "a")});
-         args.push_back("b");
-         return args;
-     },
-     2, "no such path in the archive: 'b'"},
-    {"MissingArchive",
-     [](const fs::path& root) {
-         return WithKey(root, {"extract", (root / "none.zip").string(), "-d", "out"});
-     },
-     1, "cannot open '{R}/none.zip': No such file or directory"},
-    {"NotAnArchive",
-     [](const fs::path& root) {
-         WriteWholeFile(root / "text.zip", "text", 4);
-         return Args{"list", (root / "text.zip").string()};
-     },
-     1, "not a readable ZIP archive"},
+    StatusCase("NoCommand")
+        .Given([](const fs::path&) { return Args{}; })
+        .Exits(2)
+        .Says("no command given"),
+    StatusCase("UnknownCommand")
+        .Given([](const fs::path&) {
+            return Args{"--quiet", "lsit", "a.zip"};
+        })
+        .Exits(2)
+        .Says("unknown command 'lsit'"),
+    StatusCase("UnknownOption")
+        .Given([](const fs::path&) {
+            return Args{"list", "--no-such-option", "a.zip"};
+        })
+        .Exits(2)
+        .Says("--no-such-option"),
+    StatusCase("ExtractWithoutDirectory")
+        .Given([](const fs::path&) {
+            return Args{"extract", "a.zip"};
+        })
+        .Exits(2)
+        .Says("--directory"),
+    StatusCase("UnknownOverwritePolicy")
+        .Given([](const fs::path&) {
+            return Args{"extract", "a.zip", "-d", "out", "--overwrite", "maybe"};
+        })
+        .Exits(2)
+        .Says("maybe"),
+    StatusCase("PathNotInTheArchive")
+        .Given([](const fs::path& root) {
+            Args args = ExtractTo(root, {Stored("a", "a")});
+            args.push_back("b");
+            return args;
+        })
+        .Exits(2)
+        .Says("no such path in the archive: 'b'"),
+    StatusCase("MissingArchive")
+        .Given([](const fs::path& root) {
+            return WithKey(root, {"extract", (root / "none.zip").string(), "-d", "out"});
+        })
+        .Exits(1)
+        .Says("cannot open '{R}/none.zip': No such file or directory"),
+    StatusCase("NotAnArchive")
+        .Given([](const fs::path& root) {
+            WriteWholeFile(root / "text.zip", "text", 4);
+            return Args{"list", (root / "text.zip").string()};
+        })
+        .Exits(1)
+        .Says("not a readable ZIP archive"),
     // Every command words a damaged central directory alike.
-    {"DamagedCentralDirectoryListed",
-     [](const fs::path& root) {
-         return Args{"list", WriteArchive(root, {Stored("a", "a"), BadCentralHeader("b")})};
-     },
-     1, "sequestor: cannot read the archive: its central directory is damaged"},
-    {"DamagedCentralDirectoryChecked",
-     [](const fs::path& root) {
-         return WithKey(root,
-                        {"test", WriteArchive(root, {Stored("a", "a"), BadCentralHeader("b")})});
-     },
-     1, "sequestor: cannot read the archive: its central directory is damaged"},
-    {"ArchiveThatIsNotAFile",
-     [](const fs::path&) {
-         return Args{"list", "/dev/null"};
-     },
-     1, "cannot open '/dev/null': not a regular file"},
-    {"ArchiveTheUserMayNotRead",
-     [](const fs::path& root) {
-         const std::string archive = WriteArchive(root, {Stored("a", "a")});
-         fs::permissions(archive, fs::perms::none);
-         return Args{"list", archive};
-     },
-     1, "cannot open '{R}/archive.zip': Permission denied", true},
-    {"MissingKeyFile",
-     [](const fs::path& root) {
-         Args args = ExtractTo(root, {Stored("a", "a")});
-         args[1] = "/no/such/key";
-         return args;
-     },
-     1, "no archive password: cannot read the key file '/no/such/key'"},
-    {"WrongPassword",
-     [](const fs::path& root) {
-         zipfix::EntryPlan entry = Stored("a", "a");
-         entry.encryption = zipfix::Encryption::winzip_aes;
-         entry.password = zipfix::ascii_password();
-         return ExtractTo(root, {entry});
-     },
-     1, "cannot extract file '{R}/out/a': wrong password"},
-    {"UnsupportedMethod",
-     [](const fs::path& root) {
-         zipfix::EntryPlan entry = Stored("a", "a");
-         entry.method = 14; // LZMA
-         return ExtractTo(root, {entry});
-     },
-     1, "unsupported compression method 14"},
+    StatusCase("DamagedCentralDirectoryListed")
+        .Given([](const fs::path& root) {
+            return Args{"list", WriteArchive(root, {Stored("a", "a"),
+                                                    WithBadCentralHeader(Stored("b", "x"))})};
+        })
+        .Exits(1)
+        .Says("sequestor: cannot read the archive: its central directory is damaged"),
+    StatusCase("DamagedCentralDirectoryChecked")
+        .Given([](const fs::path& root) {
+            return WithKey(root,
+                           {"test", WriteArchive(root, {Stored("a", "a"),
+                                                        WithBadCentralHeader(Stored("b", "x"))})});
+        })
+        .Exits(1)
+        .Says("sequestor: cannot read the archive: its central directory is damaged"),
+    StatusCase("ArchiveThatIsNotAFile")
+        .Given([](const fs::path&) {
+            return Args{"list", "/dev/null"};
+        })
+        .Exits(1)
+        .Says("cannot open '/dev/null': not a regular file"),
+    StatusCase("ArchiveTheUserMayNotRead")
+        .Given([](const fs::path& root) {
+            const std::string archive = WriteArchive(root, {Stored("a", "a")});
+            fs::permissions(archive, fs::perms::none);
+            return Args{"list", archive};
+        })
+        .Exits(1)
+        .Says("cannot open '{R}/archive.zip': Permission denied")
+        .AsOrdinaryUser(),
+    StatusCase("MissingKeyFile")
+        .Given([](const fs::path& root) {
+            Args args = ExtractTo(root, {Stored("a", "a")});
+            args[1] = "/no/such/key";
+            return args;
+        })
+        .Exits(1)
+        .Says("no archive password: cannot read the key file '/no/such/key'"),
+    StatusCase("WrongPassword")
+        .Given([](const fs::path& root) {
+            zipfix::EntryPlan entry = Stored("a", "a");
+            entry.encryption = zipfix::Encryption::winzip_aes;
+            entry.password = zipfix::ascii_password();
+            return ExtractTo(root, {entry});
+        })
+        .Exits(1)
+        .Says("cannot extract file '{R}/out/a': wrong password"),
+    StatusCase("UnsupportedMethod")
+        .Given([](const fs::path& root) {
+            zipfix::EntryPlan entry = Stored("a", "a");
+            entry.method = 14; // LZMA
+            return ExtractTo(root, {entry});
+        })
+        .Exits(1)
+        .Says("unsupported compression method 14"),
     // A directory that cannot be made is named, not the deeper one that the file goes in.
-    {"ChosenDirectoryBelowAFile",
-     [](const fs::path& root) {
-         WriteWholeFile(root / "file", "f", 1);
-         return WithKey(root, {"extract", WriteArchive(root, {Stored("a/b/c", "c")}), "-d",
-                               (root / "file/out").string()});
-     },
-     1, "cannot create directory '{R}/file': a link or a file stands in the way"},
-    {"FileWhereAFolderGoes",
-     [](const fs::path& root) {
-         CreateDiskState(root / "out", {"a=file"});
-         return ExtractTo(root, {Stored("a/b/c", "c")});
-     },
-     1, "cannot create directory '{R}/out/a': a link or a file stands in the way"},
-    {"FolderTheUserMayNotWrite",
-     [](const fs::path& root) {
-         fs::create_directories(root / "out");
-         fs::permissions(root / "out", fs::perms::owner_read | fs::perms::owner_exec |
-                                           fs::perms::others_read | fs::perms::others_exec);
-         return ExtractTo(root, {Stored("a/b/c", "c")});
-     },
-     1, "cannot create directory '{R}/out/a': Permission denied", true},
+    StatusCase("ChosenDirectoryBelowAFile")
+        .Given([](const fs::path& root) {
+            WriteWholeFile(root / "file", "f", 1);
+            return WithKey(root, {"extract", WriteArchive(root, {Stored("a/b/c", "c")}), "-d",
+                                  (root / "file/out").string()});
+        })
+        .Exits(1)
+        .Says("cannot create directory '{R}/file': a link or a file stands in the way"),
+    StatusCase("FileWhereAFolderGoes")
+        .Given([](const fs::path& root) {
+            CreateDiskState(root / "out", {"a=file"});
+            return ExtractTo(root, {Stored("a/b/c", "c")});
+        })
+        .Exits(1)
+        .Says("cannot create directory '{R}/out/a': a link or a file stands in the way"),
+    StatusCase("FolderTheUserMayNotWrite")
+        .Given([](const fs::path& root) {
+            fs::create_directories(root / "out");
+            fs::permissions(root / "out", fs::perms::owner_read | fs::perms::owner_exec |
+                                              fs::perms::others_read | fs::perms::others_exec);
+            return ExtractTo(root, {Stored("a/b/c", "c")});
+        })
+        .Exits(1)
+        .Says("cannot create directory '{R}/out/a': Permission denied")
+        .AsOrdinaryUser(),
     // Nested deeper than the system takes a path: no one directory on the way is at fault.
-    {"NameLongerThanTheSystemTakes",
-     [](const fs::path& root) {
-         std::string name;
-         for (int level = 0; level < 3000; ++level)
-             name += "a/";
-         return ExtractTo(root, {Stored(name + "x", "x")});
-     },
-     1, "/a/a': File name too long"},
+    StatusCase("NameLongerThanTheSystemTakes")
+        .Given([](const fs::path& root) {
+            std::string name;
+            for (int level = 0; level < 3000; ++level)
+                name += "a/";
+            return ExtractTo(root, {Stored(name + "x", "x")});
+        })
+        .Exits(1)
+        .Says("/a/a': File name too long"),
 };
 
 void PrintTo(const StatusCase& c, std::ostream* out) {
@@ -1324,6 +1300,23 @@ TEST_F(CliTest, FilesCarryTheArchivesTimesUnlessAskedNotTo) {
     result = RunProgram(WithKey({"extract", archive, "-d", m_root / "out", "--no-times"}));
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_GE(modified(), before);
+}
+
+// Runs a Python script (Python's parsers judge our documents) with these arguments; its
+// standard output, or "exit N" when it fails.
+std::string RunPython(const fs::path& directory, const std::string& script,
+                      const std::vector<std::string>& args) {
+    WriteWholeFile(directory / "check.py", script.data(), script.size());
+    std::string command = "python3 '" + (directory / "check.py").string() + "'";
+    for (const std::string& arg : args)
+        command += " '" + arg + "'";
+    std::string out;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    char buffer[4096];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, got);
+    const int status = pclose(pipe);
+    return status == 0 ? out : "exit " + std::to_string(status) + ": " + out;
 }
 
 // Validates a restore report against the schema, checks each written file's size and CRC-32

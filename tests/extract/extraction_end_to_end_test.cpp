@@ -3,12 +3,12 @@
 // an ASCII password. The extracted files must be byte-identical to what went in.
 #include "extract/extraction_pass.h"
 #include "extract/selection_set.h"
-#include "fixtures/sample_data.h"
-#include "fixtures/zip_writer.h"
-#include "support/disk_state.h"
-#include "support/key_file.h"
-#include "support/recording_prompter.h"
-#include "support/temp_dir.h"
+#include "tests/archive/fixtures/sample_data.h"
+#include "tests/archive/fixtures/zip_writer.h"
+#include "tests/extract/support/disk_state.h"
+#include "tests/extract/support/key_file.h"
+#include "tests/extract/support/recording_prompter.h"
+#include "tests/extract/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,8 @@
 # turns run by run, each extraction into an empty folder after a sync. For every row it prints
 # the median elapsed time and the peak resident memory of each program, the ratio of ours to
 # each peer and to the fastest one, and the target. The files that sequestor and 7z write are
-# compared by SHA-256 once per extraction row.
+# compared by SHA-256 once per extraction row. Every extraction row also runs `sequestor extract
+# --report` and prints what the report costs over the plain extraction (target: at most 10%).
 #
 # Extraction rows (7z writes them): 256 MiB of random bytes stored and 256 MiB of text
 # deflated, each under AES-256 and under traditional encryption; 10,000 small AES-256 entries;
@@ -161,6 +162,7 @@ make_listing_archive() {
 # their spaces. {key} is the password itself, printed only as KEY.
 declare -A command_of=(
     [x:sequestor]='{bin}/sequestor --quiet --password-file {keyfile} extract {archive} -d {dir}'
+    [x:sequestor-report]='{bin}/sequestor --quiet --password-file {keyfile} extract {archive} -d {dir} --report {dir}.json'
     [x:7z]='7z x -y -p{key} -o{dir} {archive}'
     [x:bsdtar]='bsdtar -x --passphrase {key} -C {dir} -f {archive}'
     [x:unzip]='unzip -q -P {key} {archive} -d {dir}'
@@ -307,6 +309,7 @@ print_row() {
                 result=met
                 ((${#misses[@]} == 0)) || result="MISSED: ${misses[*]}"
             fi
+            [[ $label == sequestor-report ]] && result+="${result:+; }$(report_cost)"
         elif [[ -n ${median_us[sequestor]:-} ]]; then
             r=$(ratio "${median_us[sequestor]}" "${median_us[$label]}")
             [[ $label == "$fastest" ]] && result=fastest
@@ -316,6 +319,16 @@ print_row() {
             "${r:--}" "$shown_target" "$result"
         first=""
     done
+}
+
+# What --report costs over the plain extraction: the SHA-256 and CRC-32 of every file written,
+# measured as it is written, and of the archive file on a thread of its own.
+report_cost() {
+    [[ -n ${median_us[sequestor]:-} && -z ${failed[sequestor]:-} ]] || return 0
+    local cost
+    cost=$(awk -v r="${median_us[sequestor-report]}" -v s="${median_us[sequestor]}" \
+        'BEGIN { printf "%+.1f", 100 * (r - s) / s }')
+    echo "report costs ${cost}% (target <=10%: $(within "$cost" 10 && echo met || echo MISSED))"
 }
 
 # The selection test on the one-folder row: the pass's own time with every item and with
@@ -368,7 +381,7 @@ has_peer bsdtar && echo "bsdtar: $(bsdtar --version)"
 has_peer unzip && echo "unzip: $(unzip -v | head -n 1)"
 echo "runs: $runs per program and row, in turn; median elapsed seconds; peak resident MiB"
 echo "commands (KEY is the content of the key file):"
-for program in x:sequestor x:7z x:bsdtar x:unzip x:pass x:pass-folder x:pass-nodes x:extract-all \
+for program in x:sequestor x:sequestor-report x:7z x:bsdtar x:unzip x:pass x:pass-folder x:pass-nodes x:extract-all \
     l:sequestor l:7z l:bsdtar l:unzip l:list-tree; do
     label=${program#*:}
     case $label in
@@ -394,6 +407,7 @@ for row in "${rows[@]}"; do
         table_line row program median_s peak_MiB ratio target result
     fi
     programs=() own=(sequestor)
+    [[ $kind == x ]] && own+=(sequestor-report)
     for peer in "${peers[@]}"; do
         [[ $kind == x && $peer == unzip && $traditional != yes ]] || programs+=("$kind:$peer")
     done

@@ -7,15 +7,23 @@
 #include "browse/utf8_text.h"
 #include "cli/archive_listing.h"
 #include "cli/json_text.h"
+#include "cli/stop_signals.h"
 #include "cli/terminal_progress.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace {
+
+enum class ListFormat {
+    text,  // path, then the window's compressed, uncompressed and ratio texts, tab-separated
+    bytes, // the same with exact byte counts
+    json,  // one JSON document with every entry and its details
+};
 
 constexpr uint32_t kNoEntry = UINT32_MAX;
 
@@ -90,19 +98,6 @@ private:
     // The first and the last of each node's later entries.
     std::unordered_map<TreeNodeId, std::pair<uint32_t, uint32_t>> m_laterAtNode;
 };
-
-std::string MethodName(uint32_t method) {
-    switch (method) {
-    case ARCHIVE_METHOD_STORED:
-        return "stored";
-    case ARCHIVE_METHOD_DEFLATE:
-        return "deflate";
-    case ARCHIVE_METHOD_BZIP2:
-        return "bzip2";
-    default:
-        return "method " + std::to_string(method);
-    }
-}
 
 // The DOS time as ISO 8601 local time (the format has no zone), or null when it names no date.
 std::string IsoTime(uint32_t dosDateTime) {
@@ -179,13 +174,8 @@ private:
         m_row += ",\"compressedSize\":" + std::to_string(compressed);
         m_row += ",\"uncompressedSize\":" + std::to_string(uncompressed);
         m_row += ",\"ratio\":" + RatioText(CompressionRatio(compressed, uncompressed));
-        m_row += ",\"method\":" + JsonString(MethodName(entry.dataMethod));
-        m_row += ",\"encryption\":";
         m_row +=
-            aes ? "\"winzip-aes\""
-                : ((entry.flags & ARCHIVE_FLAG_ENCRYPTED) != 0 ? "\"traditional\"" : "\"none\"");
-        if (aes)
-            m_row += ",\"aesBits\":" + std::to_string(64 + 64 * entry.aesStrength);
+            JsonEncryptionMembers(entry.method, entry.flags, entry.aesStrength, entry.dataMethod);
         m_row += ",\"crc32\":";
         if (aes && entry.aesVendorVersion == ARCHIVE_AES_AE2) {
             m_row += "null";
@@ -206,8 +196,6 @@ private:
     bool m_first = true;
 };
 
-} // namespace
-
 int RunList(const std::string& archivePath, ListFormat format, bool quiet) {
     TerminalLine line(quiet);
     ArchiveTree tree;
@@ -218,7 +206,7 @@ int RunList(const std::string& archivePath, ListFormat format, bool quiet) {
                         entries.Add(node, madeNode, info);
                     });
     if (TerminalProgress::Interrupted())
-        return 130;
+        return StatusForStopSignal(CaughtStopSignal());
     static char buffer[1 << 20];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     EntryPrinter(tree, format, entries).Print(archivePath);
@@ -227,4 +215,31 @@ int RunList(const std::string& archivePath, ListFormat format, bool quiet) {
         return 1;
     }
     return complete ? 0 : 1;
+}
+
+struct ListOptions {
+    std::string archive;
+    bool bytes = false;
+    bool json = false;
+};
+
+} // namespace
+
+Command SetUpListCommand(CLI::App& program, SharedOptions& shared) {
+    auto options = std::make_shared<ListOptions>();
+    CLI::App* list = program.add_subcommand(
+        "list", "Print every file entry with its sizes, in the window's order");
+    list->fallthrough();
+    list->add_option("ARCHIVE", options->archive, "The ZIP archive")->required();
+    auto* bytesFlag =
+        list->add_flag("--bytes", options->bytes, "Exact byte counts instead of 12K, 3M");
+    list->add_flag("--json", options->json, "One JSON document with every entry, for scripts")
+        ->excludes(bytesFlag);
+    AddQuietOption(*list, shared);
+    return {list, [options, &shared] {
+                const ListFormat format = options->json    ? ListFormat::json
+                                          : options->bytes ? ListFormat::bytes
+                                                           : ListFormat::text;
+                return RunList(options->archive, format, shared.quiet);
+            }};
 }

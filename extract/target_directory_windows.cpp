@@ -19,6 +19,7 @@
 #include <cerrno>
 #include <cwchar>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -108,11 +109,13 @@ void CloseOpenHandle(HANDLE& handle) {
     handle = INVALID_HANDLE_VALUE;
 }
 
-// Removes the file behind an open handle (opened with DELETE) once the handle is closed: the very
-// file, whatever its name leads to by then.
-void DeleteThroughHandle(HANDLE file) {
+// Removes the file or empty directory behind an open handle (opened with DELETE) once the handle
+// is closed: the very one, whatever its name leads to by then. False when it cannot be removed,
+// as a directory that holds anything.
+bool DeleteThroughHandle(HANDLE file) {
     FILE_DISPOSITION_INFO disposition{TRUE};
-    SetFileInformationByHandle(file, FileDispositionInfo, &disposition, sizeof disposition);
+    return SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                      sizeof disposition) != 0;
 }
 
 bool TruncateThroughHandle(HANDLE file) {
@@ -163,6 +166,19 @@ bool WindowsCanHold(std::wstring_view name) {
         base.remove_suffix(1);
     }
     return !IsDeviceBase(base);
+}
+
+// STATUS_OBJECT_NAME_COLLISION when anything stands at `name` in the directory, even a link or a
+// directory; STATUS_OBJECT_NAME_NOT_FOUND when nothing does.
+LONG PlaceStatus(HANDLE directory, const std::wstring& name) {
+    HANDLE opened = INVALID_HANDLE_VALUE;
+    const LONG status = g_windowsFileCalls.openRelative(directory, name, FILE_READ_ATTRIBUTES,
+                                                        FILE_OPEN, 0, &opened);
+    if (status != STATUS_SUCCESS) {
+        return status;
+    }
+    CloseOpenHandle(opened);
+    return STATUS_OBJECT_NAME_COLLISION;
 }
 
 constexpr size_t kAllHeld = static_cast<size_t>(-1);
@@ -222,13 +238,15 @@ const WindowsFileCalls kRealWindowsFileCalls = {OpenRelative, AttributesOf};
 
 struct OutputFile::State {
     // inPlace: the existing file itself, where no temporary file could be made beside it.
-    enum class Kind { none, created, replacement, inPlace };
+    // stagedNew: a temporary file for a place where nothing stands.
+    enum class Kind { none, created, replacement, inPlace, stagedNew };
     Kind kind = Kind::none;
     HANDLE file = INVALID_HANDLE_VALUE;
     // In place, the old file is truncated only once the entry's data (or its end) arrives.
     bool truncatePending = false;
     HANDLE directory = INVALID_HANDLE_VALUE; // the parent, owned by the target directory
     std::wstring name;
+    std::optional<int64_t> modificationTime;
 
     bool TruncateIfPending() {
         if (!truncatePending) {
@@ -236,6 +254,54 @@ struct OutputFile::State {
         }
         truncatePending = false;
         return TruncateThroughHandle(file);
+    }
+    bool HasTemporary() const { return kind == Kind::replacement || kind == Kind::stagedNew; }
+
+    void ApplyModificationTime() {
+        if (!modificationTime) {
+            return;
+        }
+        // 100-nanosecond intervals since 1601, the Unix epoch being 11644473600 seconds later.
+        const uint64_t intervals =
+            static_cast<uint64_t>(*modificationTime + 11644473600LL) * 10000000ULL;
+        const FILETIME written{static_cast<DWORD>(intervals), static_cast<DWORD>(intervals >> 32)};
+        static_cast<void>(SetFileTime(file, nullptr, nullptr, &written));
+    }
+
+    // A temporary file in the directory, which Commit renames onto the place. Returns the
+    // NTSTATUS of the last attempt.
+    LONG CreateTemporary(std::mt19937_64& random) {
+        LONG status = STATUS_OBJECT_NAME_COLLISION;
+        for (int attempt = 0; attempt < 100 && status == STATUS_OBJECT_NAME_COLLISION; ++attempt) {
+            wchar_t temporary[32];
+            std::swprintf(temporary, 32, L".sequestor-%016llx",
+                          static_cast<unsigned long long>(random()));
+            status = g_windowsFileCalls.openRelative(directory, temporary, kNewFileAccess,
+                                                     FILE_CREATE, FILE_NON_DIRECTORY_FILE, &file);
+        }
+        return status;
+    }
+
+    // Gives the temporary file the place's name, through its own handle and in the directory held
+    // open, as MoveFileEx would but without a path that a junction swapped in on the way could
+    // redirect. (The Win32 form of this call takes the name as a path of its own.) Without
+    // `replacing`, anything that stands at the place by then makes it fail.
+    bool RenameOntoPlace(bool replacing) {
+        std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFORMATION) +
+                                          name.size() * sizeof(wchar_t));
+        auto* rename = reinterpret_cast<FILE_RENAME_INFORMATION*>(buffer.data());
+        rename->ReplaceIfExists = replacing ? TRUE : FALSE;
+        rename->RootDirectory = directory;
+        rename->FileNameLength = static_cast<ULONG>(name.size() * sizeof(wchar_t));
+        std::copy(name.begin(), name.end(), rename->FileName);
+        IO_STATUS_BLOCK io;
+        const NTSTATUS status = NtSetInformationFile(
+            file, &io, rename, static_cast<ULONG>(buffer.size()), FileRenameInformation);
+        if (status != STATUS_SUCCESS) {
+            errno = ErrnoOf(status);
+            return false;
+        }
+        return true;
     }
 };
 
@@ -263,6 +329,10 @@ bool OutputFile::Write(const void* data, size_t length) {
     return true;
 }
 
+void OutputFile::SetModificationTime(int64_t seconds) {
+    m_state->modificationTime = seconds;
+}
+
 bool OutputFile::Commit() {
     State& s = *m_state;
     const State::Kind kind = s.kind;
@@ -270,35 +340,26 @@ bool OutputFile::Commit() {
     if (kind == State::Kind::none) {
         return false;
     }
-    if (kind != State::Kind::replacement) {
+    if (kind == State::Kind::created || kind == State::Kind::inPlace) {
         const bool truncated = s.TruncateIfPending();
+        s.ApplyModificationTime();
         const bool closed = CloseHandle(s.file) != 0;
         s.file = INVALID_HANDLE_VALUE;
         return truncated && closed;
     }
-    // On disk before the rename, so that a crash never leaves a damaged file in the old one's
-    // place; then renamed through its own handle over the name, in the directory held open, as
-    // MoveFileEx replaces an existing file but without a path that a junction swapped in on the
-    // way could redirect. (The Win32 form of this call takes the name as a path of its own.)
-    if (!FlushFileBuffers(s.file)) {
+    // A replacement is on disk before the rename, so that a crash never leaves a damaged file in
+    // the old one's place. A new file is not flushed, as one created at its place never was: a
+    // killed process leaves the temporary file, not a part of the entry under its name.
+    const bool replacing = kind == State::Kind::replacement;
+    if (replacing && !FlushFileBuffers(s.file)) {
         errno = ErrnoOfLastError();
         DeleteThroughHandle(s.file);
         CloseOpenHandle(s.file);
         return false;
     }
-    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFORMATION) +
-                                      s.name.size() * sizeof(wchar_t));
-    auto* rename = reinterpret_cast<FILE_RENAME_INFORMATION*>(buffer.data());
-    rename->ReplaceIfExists = TRUE;
-    rename->RootDirectory = s.directory;
-    rename->FileNameLength = static_cast<ULONG>(s.name.size() * sizeof(wchar_t));
-    std::copy(s.name.begin(), s.name.end(), rename->FileName);
-    IO_STATUS_BLOCK io;
-    const NTSTATUS status = NtSetInformationFile(
-        s.file, &io, rename, static_cast<ULONG>(buffer.size()), FileRenameInformation);
-    const bool ok = status == STATUS_SUCCESS;
+    s.ApplyModificationTime();
+    const bool ok = s.RenameOntoPlace(replacing);
     if (!ok) {
-        errno = ErrnoOf(status);
         DeleteThroughHandle(s.file);
     }
     CloseOpenHandle(s.file);
@@ -307,7 +368,7 @@ bool OutputFile::Commit() {
 
 void OutputFile::Fail() {
     State& s = *m_state;
-    if (s.kind == State::Kind::replacement) {
+    if (s.HasTemporary()) {
         DeleteThroughHandle(s.file);
     }
     s.kind = State::Kind::none;
@@ -328,12 +389,17 @@ void OutputFile::Discard() {
 }
 
 struct TargetDirectory::State {
+    struct HeldDirectory {
+        std::wstring name;
+        HANDLE handle;
+        bool made; // created by the last MakeParents
+    };
+
     std::wstring rootPath;
     HANDLE root = INVALID_HANDLE_VALUE;
-    // The directories leading to the last entry's place, by name, held open.
-    std::vector<std::wstring> chainNames;
-    std::vector<HANDLE> chainHandles;
+    std::vector<HeldDirectory> chain; // the directories leading to the last entry's place
     std::vector<std::wstring> components;
+    bool stageNewFiles = false;
     std::mt19937_64 random{std::random_device{}()};
 
     ~State() {
@@ -342,10 +408,15 @@ struct TargetDirectory::State {
     }
 
     void TruncateChain(size_t length) {
-        while (chainNames.size() > length) {
-            CloseOpenHandle(chainHandles.back());
-            chainHandles.pop_back();
-            chainNames.pop_back();
+        while (chain.size() > length) {
+            CloseOpenHandle(chain.back().handle);
+            chain.pop_back();
+        }
+    }
+
+    void ForgetMadeDirectories() {
+        for (HeldDirectory& held : chain) {
+            held.made = false;
         }
     }
 
@@ -353,7 +424,8 @@ struct TargetDirectory::State {
     // The handle of the directory holding the last component, entering (and with `create`
     // making) the ones before it; INVALID_HANDLE_VALUE when that fails.
     HANDLE EnterParents(bool create);
-    HANDLE EnterOne(HANDLE directory, const std::wstring& name, bool create);
+    // `made` tells whether the directory was created here.
+    HANDLE EnterOne(HANDLE directory, const std::wstring& name, bool create, bool& made);
 };
 
 bool TargetDirectory::State::OpenRoot() {
@@ -375,11 +447,22 @@ bool TargetDirectory::State::OpenRoot() {
     return true;
 }
 
-HANDLE TargetDirectory::State::EnterOne(HANDLE directory, const std::wstring& name, bool create) {
+HANDLE TargetDirectory::State::EnterOne(HANDLE directory, const std::wstring& name, bool create,
+                                        bool& made) {
     HANDLE opened = INVALID_HANDLE_VALUE;
-    const LONG status = g_windowsFileCalls.openRelative(directory, name, kDirectoryAccess,
-                                                        create ? FILE_OPEN_IF : FILE_OPEN,
-                                                        FILE_DIRECTORY_FILE, &opened);
+    made = false;
+    LONG status = g_windowsFileCalls.openRelative(directory, name, kDirectoryAccess, FILE_OPEN,
+                                                  FILE_DIRECTORY_FILE, &opened);
+    if (status == STATUS_OBJECT_NAME_NOT_FOUND && create) {
+        status = g_windowsFileCalls.openRelative(directory, name, kDirectoryAccess, FILE_CREATE,
+                                                 FILE_DIRECTORY_FILE, &opened);
+        made = status == STATUS_SUCCESS;
+        if (status == STATUS_OBJECT_NAME_COLLISION) {
+            // Made by someone else meanwhile: entered as any existing directory.
+            status = g_windowsFileCalls.openRelative(directory, name, kDirectoryAccess, FILE_OPEN,
+                                                     FILE_DIRECTORY_FILE, &opened);
+        }
+    }
     if (status != STATUS_SUCCESS) {
         errno = ErrnoOf(status);
         return INVALID_HANDLE_VALUE;
@@ -410,19 +493,18 @@ HANDLE TargetDirectory::State::EnterParents(bool create) {
     }
     const size_t wanted = components.empty() ? 0 : components.size() - 1;
     size_t common = 0;
-    while (common < chainNames.size() && common < wanted &&
-           chainNames[common] == components[common]) {
+    while (common < chain.size() && common < wanted && chain[common].name == components[common]) {
         ++common;
     }
     TruncateChain(common);
-    HANDLE current = common == 0 ? root : chainHandles[common - 1];
+    HANDLE current = common == 0 ? root : chain[common - 1].handle;
     for (size_t level = common; level < wanted; ++level) {
-        const HANDLE next = EnterOne(current, components[level], create);
+        bool made = false;
+        const HANDLE next = EnterOne(current, components[level], create, made);
         if (next == INVALID_HANDLE_VALUE) {
             return INVALID_HANDLE_VALUE;
         }
-        chainNames.push_back(components[level]);
-        chainHandles.push_back(next);
+        chain.push_back({components[level], next, made});
         current = next;
     }
     return current;
@@ -476,6 +558,7 @@ PlaceKind TargetDirectory::Inspect(std::string_view entryPath) {
 
 bool TargetDirectory::MakeParents(std::string_view entryPath) {
     State& s = *m_state;
+    s.ForgetMadeDirectories();
     // A name that Windows cannot hold fails where it stands: here as a folder on the way; as the
     // entry's own name, when the file is opened.
     const size_t firstBad = ComponentsOf(entryPath, s.components);
@@ -488,6 +571,34 @@ bool TargetDirectory::MakeParents(std::string_view entryPath) {
         return false;
     }
     return s.EnterParents(true) != INVALID_HANDLE_VALUE;
+}
+
+void TargetDirectory::StageNewFiles() {
+    m_state->stageNewFiles = true;
+}
+
+void TargetDirectory::RemoveEmptyMadeDirectories() {
+    State& s = *m_state;
+    // Deepest first, each opened for removal only now: a handle with that right held through the
+    // pass would keep other programs from listing the directory. One that holds anything refuses,
+    // and it and the ones around it stay; a reparse point put in its place is left alone.
+    while (!s.chain.empty() && s.chain.back().made) {
+        const HANDLE parent = s.chain.size() == 1 ? s.root : s.chain[s.chain.size() - 2].handle;
+        HANDLE made = INVALID_HANDLE_VALUE;
+        DWORD attributes = 0;
+        const bool removed =
+            g_windowsFileCalls.openRelative(parent, s.chain.back().name,
+                                            DELETE | FILE_READ_ATTRIBUTES, FILE_OPEN,
+                                            FILE_DIRECTORY_FILE, &made) == STATUS_SUCCESS &&
+            g_windowsFileCalls.attributesOf(made, &attributes) &&
+            (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 && DeleteThroughHandle(made);
+        CloseOpenHandle(made);
+        if (!removed) {
+            break;
+        }
+        s.TruncateChain(s.chain.size() - 1);
+    }
+    s.ForgetMadeDirectories();
 }
 
 bool TargetDirectory::OpenOutput(std::string_view entryPath, bool replace, OutputFile& output) {
@@ -506,12 +617,26 @@ bool TargetDirectory::OpenOutput(std::string_view entryPath, bool replace, Outpu
     out.directory = directory;
     out.name = s.components.back();
     // Without the user's word only a new file may be made: whatever stands at the place, even a
-    // link, makes the exclusive creation fail.
-    LONG status = g_windowsFileCalls.openRelative(directory, out.name, kNewFileAccess, FILE_CREATE,
-                                                  FILE_NON_DIRECTORY_FILE, &out.file);
-    if (status == STATUS_SUCCESS) {
-        out.kind = OutputFile::State::Kind::created;
-        return true;
+    // link, makes the exclusive creation (or the staged file's rename at Commit) fail.
+    LONG status = STATUS_SUCCESS;
+    if (s.stageNewFiles) {
+        status = PlaceStatus(directory, out.name);
+        if (status == STATUS_OBJECT_NAME_NOT_FOUND) {
+            status = out.CreateTemporary(s.random);
+            if (status != STATUS_SUCCESS) {
+                errno = ErrnoOf(status);
+                return false;
+            }
+            out.kind = OutputFile::State::Kind::stagedNew;
+            return true;
+        }
+    } else {
+        status = g_windowsFileCalls.openRelative(directory, out.name, kNewFileAccess, FILE_CREATE,
+                                                 FILE_NON_DIRECTORY_FILE, &out.file);
+        if (status == STATUS_SUCCESS) {
+            out.kind = OutputFile::State::Kind::created;
+            return true;
+        }
     }
     if (!replace || status != STATUS_OBJECT_NAME_COLLISION) {
         errno = ErrnoOf(status);
@@ -538,16 +663,8 @@ bool TargetDirectory::OpenOutput(std::string_view entryPath, bool replace, Outpu
     if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
         CloseOpenHandle(existing);
     }
-    for (int attempt = 0; attempt < 100 && out.file == INVALID_HANDLE_VALUE; ++attempt) {
-        wchar_t name[32];
-        std::swprintf(name, 32, L".sequestor-%016llx", static_cast<unsigned long long>(s.random()));
-        status = g_windowsFileCalls.openRelative(directory, name, kNewFileAccess, FILE_CREATE,
-                                                 FILE_NON_DIRECTORY_FILE, &out.file);
-        if (status != STATUS_SUCCESS && status != STATUS_OBJECT_NAME_COLLISION) {
-            break;
-        }
-    }
-    if (out.file == INVALID_HANDLE_VALUE) {
+    status = out.CreateTemporary(s.random);
+    if (status != STATUS_SUCCESS) {
         // A directory the user may not write holding a file the user may write: overwritten in
         // place, as the user agreed to, giving up keeping the old file until the entry is good.
         if (existing != INVALID_HANDLE_VALUE && status == STATUS_ACCESS_DENIED) {

@@ -1,7 +1,7 @@
 // Traditional PKWARE decryption against an encryptor written here from APPNOTE (with its own
 // CRC table, not zlib's), and against the output of Info-ZIP's `zip -P`.
 #include "archive/crypto/traditional_cipher.h"
-#include "temp_directory.h"
+#include "tests/support/temp_directory.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -2,7 +2,7 @@
 // keystream from EVP_aes_*_ecb over counter blocks built here, the code from OpenSSL's HMAC();
 // one case decrypts an entry written by 7-Zip.
 #include "archive/crypto/winzip_aes.h"
-#include "temp_directory.h"
+#include "tests/support/temp_directory.h"
 
 #include <cstdlib>
 #include <filesystem>

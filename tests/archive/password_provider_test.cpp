@@ -1,8 +1,8 @@
 // Where the archive password comes from and what is refused, with the environment pointed at a
 // temporary directory for each case.
 #include "archive/crypto/password_provider.h"
-#include "environment.h"
-#include "temp_directory.h"
+#include "tests/support/environment.h"
+#include "tests/support/temp_directory.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -4,8 +4,8 @@
 #define ORVANE_TESTS_ARCHIVE_READER_TOOL_ORACLE_H
 
 #include "archive/archive.h"
-#include "support/external_tool.h"
-#include "temp_directory.h"
+#include "tests/archive/support/external_tool.h"
+#include "tests/support/temp_directory.h"
 
 #include <cstdint>
 #include <cstdlib>

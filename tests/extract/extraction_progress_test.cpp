@@ -2,13 +2,14 @@
 // throttled, and a cancel in the middle of an entry that leaves nothing of that entry behind.
 #include "extract/extraction_pass.h"
 #include "extract/selection_set.h"
-#include "fixtures/sample_data.h"
-#include "fixtures/zip_writer.h"
-#include "recording_progress.h"
-#include "support/disk_state.h"
-#include "support/key_file.h"
-#include "support/recording_prompter.h"
-#include "support/temp_dir.h"
+#include "tests/archive/fixtures/sample_data.h"
+#include "tests/archive/fixtures/zip_writer.h"
+#include "tests/extract/support/disk_state.h"
+#include "tests/extract/support/key_file.h"
+#include "tests/extract/support/recording_prompter.h"
+#include "tests/extract/support/temp_dir.h"
+#include "tests/support/quarantine_entries.h"
+#include "tests/support/recording_progress.h"
 
 #include <gtest/gtest.h>
 
@@ -16,13 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using zipfix::Bytes;
-
-zipfix::EntryPlan Stored(std::string_view name, size_t size) {
-    zipfix::EntryPlan entry = zipfix::plain_entry(name, Bytes(size, 'x'), zipfix::kStored);
-    entry.encryption = zipfix::Encryption::traditional;
-    entry.password = zipfix::binary_password();
-    return entry;
-}
 
 struct Pass {
     ExtractionSummary summary;
@@ -57,11 +51,13 @@ TEST(ExtractionProgress, ReportsComeInOrderThrottledAndEndAtTheTotals) {
     const TempDir root;
     // Every look at the clock is 25 ms: the pass looks once per piece and per entry.
     RecordingProgress progress(std::chrono::milliseconds(25));
-    const Pass pass = RunPass(root,
-                              {Stored("a", 3000000), Stored("skipped", 5000), Stored("empty", 0),
-                               Stored("b", 6000000), Stored("../climbs", 7000),
-                               Stored("folder/", 0), Stored("c", 1000)},
-                              {"a", "empty", "b", "../climbs", "c"}, progress);
+    const Pass pass =
+        RunPass(root,
+                {Stored("a", std::string(3000000, 'x')), Stored("skipped", std::string(5000, 'x')),
+                 Stored("empty", ""), Stored("b", std::string(6000000, 'x')),
+                 Stored("../climbs", std::string(7000, 'x')), Stored("folder/", ""),
+                 Stored("c", std::string(1000, 'x'))},
+                {"a", "empty", "b", "../climbs", "c"}, progress);
     EXPECT_TRUE(pass.shown.empty());
     EXPECT_EQ(pass.summary.written, 4u);
 
@@ -114,7 +110,9 @@ TEST_P(CancelInTheMiddle, LeavesExactlyTheFilesBeforeIt) {
         return state.bytesDone >= 1000 + 1000000;
     });
     const Pass pass =
-        RunPass(root, {Stored("first", 1000), Stored("big", 3000000), Stored("after", 10)},
+        RunPass(root,
+                {Stored("first", std::string(1000, 'x')), Stored("big", std::string(3000000, 'x')),
+                 Stored("after", std::string(10, 'x'))},
                 {"first", "big", "after"}, progress, c.answers);
     EXPECT_TRUE(pass.summary.cancelled);
     EXPECT_EQ(pass.summary.written, 1u);

@@ -12,15 +12,17 @@
 #include "extract/selection_set.h"
 #include "extract/target_directory.h"
 #include "extract/windows_file_calls.h"
-#include "fixtures/sample_data.h"
-#include "fixtures/zip_writer.h"
-#include "native_separators.h"
-#include "support/disk_state.h"
-#include "support/key_file.h"
-#include "support/recording_prompter.h"
-#include "support/temp_dir.h"
+#include "tests/archive/fixtures/sample_data.h"
+#include "tests/archive/fixtures/zip_writer.h"
+#include "tests/extract/support/disk_state.h"
+#include "tests/extract/support/key_file.h"
+#include "tests/extract/support/recording_prompter.h"
+#include "tests/extract/support/temp_dir.h"
+#include "tests/support/native_separators.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <map>
 #include <set>
@@ -287,6 +289,79 @@ TEST(WindowsOutputFile, ANewFileIsMadeExclusivelyAndRemovedWhenStopped) {
     ASSERT_TRUE(output.Write("part", 4));
     output.Discard();
     EXPECT_EQ(ReadDiskState(root.Path()), DiskState({"sub/", "taken=old"}));
+}
+
+int64_t ModificationTime(const fs::path& path) {
+    struct _stat64 status {};
+    _wstat64(path.c_str(), &status);
+    return status.st_mtime;
+}
+
+// A staged new file stands under a temporary name until Commit, which gives it the entry's name
+// and time; a file that appeared at the place meanwhile is never replaced, and the temporary
+// file goes.
+TEST(WindowsOutputFile, AStagedNewFileTakesItsNameAtCommitAndNeverOverAnother) {
+    struct Case {
+        const char* name;
+        bool intruder;
+        DiskState after;
+    };
+    const Case cases[] = {
+        {"free", false, {"d/", "d/f=new"}},
+        {"taken meanwhile", true, {"d/", "d/f=intruder"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDir root;
+        TargetDirectory directory;
+        ASSERT_EQ(directory.Open(root.Path().wstring()), TargetDirectory::Opening::opened);
+        directory.StageNewFiles();
+        OutputFile output;
+        ASSERT_TRUE(directory.MakeParents("d/f"));
+        ASSERT_TRUE(directory.OpenOutput("d/f", false, output));
+        output.SetModificationTime(1000000000);
+        ASSERT_TRUE(output.Write("new", 3));
+        const DiskState staged = ReadDiskState(root.Path());
+        ASSERT_EQ(staged.size(), 2u);
+        EXPECT_EQ(staged[1].rfind("d/.sequestor-", 0), 0u) << staged[1];
+        if (c.intruder)
+            CreateDiskState(root.Path(), {"d/f=intruder"});
+        EXPECT_EQ(output.Commit(), !c.intruder);
+        EXPECT_EQ(ReadDiskState(root.Path()), c.after);
+        if (!c.intruder) {
+            EXPECT_EQ(ModificationTime(root.Path() / "d" / "f"), 1000000000);
+        }
+    }
+}
+
+// A stopped entry takes away the folders that its MakeParents made, deepest first, as long as
+// they hold nothing; those that stood before, or that hold a file by then, stay.
+TEST(WindowsTargetDirectory, AStoppedEntryRemovesTheEmptyFoldersMadeForIt) {
+    struct Case {
+        const char* name;
+        DiskState before;
+        DiskState meanwhile; // laid out while the entry is written
+        DiskState after;
+    };
+    const Case cases[] = {
+        {"all made", {}, {}, {}},
+        {"one stood before", {"a/"}, {}, {"a/"}},
+        {"one holds a file", {}, {"a/other=x"}, {"a/", "a/other=x"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDir root;
+        CreateDiskState(root.Path(), c.before);
+        TargetDirectory directory;
+        ASSERT_EQ(directory.Open(root.Path().wstring()), TargetDirectory::Opening::opened);
+        OutputFile output;
+        ASSERT_TRUE(directory.MakeParents("a/b/c/f"));
+        ASSERT_TRUE(directory.OpenOutput("a/b/c/f", false, output));
+        CreateDiskState(root.Path(), c.meanwhile);
+        output.Discard();
+        directory.RemoveEmptyMadeDirectories();
+        EXPECT_EQ(ReadDiskState(root.Path()), c.after);
+    }
 }
 
 // A chosen directory that does not exist yet is made at the first entry, along with what leads

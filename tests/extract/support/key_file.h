@@ -2,8 +2,8 @@
 #ifndef ORVANE_TESTS_EXTRACT_SUPPORT_KEY_FILE_H
 #define ORVANE_TESTS_EXTRACT_SUPPORT_KEY_FILE_H
 
-#include "environment.h"
-#include "support/disk_state.h"
+#include "tests/extract/support/disk_state.h"
+#include "tests/support/environment.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -2,7 +2,7 @@
 #ifndef ORVANE_TESTS_EXTRACT_SUPPORT_TEMP_DIR_H
 #define ORVANE_TESTS_EXTRACT_SUPPORT_TEMP_DIR_H
 
-#include "temp_directory.h"
+#include "tests/support/temp_directory.h"
 
 #include <filesystem>
 #include <string>

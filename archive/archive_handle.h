@@ -5,6 +5,7 @@
 #include "archive/archive.h"
 #include "archive/crypto/traditional_cipher.h"
 #include "archive/entry_extents.h"
+#include "archive/reader_worker.h"
 
 #include <cstdint>
 #include <memory>
@@ -25,12 +26,21 @@ struct archive_handle {
     uint64_t central_directory_size;
     uint64_t central_directory_offset;
     archive_entry_info entry_info;
-    uint64_t local_header_offset;              // relative to the archive start
+    uint64_t local_header_offset; // relative to the archive start
+    Concurrency concurrency;
+    // Started when an entry first has work for it; declared before what uses it, so it is
+    // joined only after they are gone.
+    std::unique_ptr<ReaderWorker> worker;
+    bool worker_unavailable;
     std::unique_ptr<EntryReader> entry_reader; // the open entry, if any
     bool traditional_active;
     TraditionalKeys traditional_keys;
     // Built at the first entry open, so that opening an archive and listing it cost nothing more.
     EntryExtents entry_extents;
 };
+
+// The handle's worker, started at the first call; null when the handle keeps to the caller's
+// thread or no thread could be started.
+ReaderWorker* worker_of(archive_handle& archive);
 
 #endif

@@ -5,6 +5,8 @@
 #include "archive/archive.h"
 #include "archive/crypto/traditional_cipher.h"
 #include "archive/entry_extents.h"
+#include "archive/entry_keys_ahead.h"
+#include "archive/key_derivation_ahead.h"
 #include "archive/reader_worker.h"
 
 #include <cstdint>
@@ -32,6 +34,9 @@ struct archive_handle {
     // joined only after they are gone.
     std::unique_ptr<ReaderWorker> worker;
     bool worker_unavailable;
+    // Set by archive_derive_keys_ahead.
+    std::unique_ptr<KeyDerivationAhead> keys_ahead;
+    SaltCursor salt_cursor;
     std::unique_ptr<EntryReader> entry_reader; // the open entry, if any
     bool traditional_active;
     TraditionalKeys traditional_keys;

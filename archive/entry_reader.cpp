@@ -50,10 +50,15 @@ int start_aes(archive_handle& archive, EntryReader& reader, const unsigned char*
     }
     std::memcpy(reader.aes_salt, header, salt_length);
     std::memcpy(reader.aes_verifier, header + salt_length, AES_VERIFIER_LENGTH);
+    unsigned char derived[AES_MAX_DERIVED_LENGTH];
     unsigned char derived_verifier[AES_VERIFIER_LENGTH];
-    if (reader.aes->setup(strength, password, password_length, reader.aes_salt, derived_verifier) !=
-            0 ||
-        !crypto_equal(derived_verifier, reader.aes_verifier, AES_VERIFIER_LENGTH)) {
+    int setup =
+        derive_entry_keys(archive, strength, password, password_length, reader.aes_salt, derived);
+    if (setup == 0) {
+        setup = reader.aes->setup_derived(strength, derived, derived_verifier);
+    }
+    secure_wipe(derived, sizeof derived);
+    if (setup != 0 || !crypto_equal(derived_verifier, reader.aes_verifier, AES_VERIFIER_LENGTH)) {
         return ARCHIVE_PARAM_ERROR;
     }
     reader.position += salt_length + AES_VERIFIER_LENGTH;

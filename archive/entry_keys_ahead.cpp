@@ -35,7 +35,7 @@ void expect_following_salts(archive_handle& archive, KeyDerivationAhead& ahead) 
         cursor.position = next_central_header(archive.central_header_position, archive.entry_info);
     }
     for (unsigned looked = 0; looked < HEADERS_PER_LOOK; ++looked) {
-        if (cursor.index == SCAN_ENDED || ahead.ahead() >= KeyDerivationAhead::AHEAD) {
+        if (cursor.index == SCAN_ENDED || ahead.pending() >= KeyDerivationAhead::AHEAD) {
             return;
         }
         // The entry walk stops at the count, unless it is the ZIP64 placeholder.

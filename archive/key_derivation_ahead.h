@@ -16,7 +16,7 @@
 
 class KeyDerivationAhead : public WorkerTask {
 public:
-    // Derivations waiting or done ahead of the entry being opened, at most.
+    // Derivations waiting or running ahead of the entry being opened, at most.
     static constexpr size_t AHEAD = 4;
 
     // Null when the locked memory cannot be had. `password` is copied.
@@ -26,8 +26,8 @@ public:
 
     // Whether this is the password it derives with (compared in constant time).
     bool derives_with(const unsigned char* password, size_t password_length) const;
-    // How many derivations are waiting or done ahead of the entry being opened.
-    size_t ahead() const;
+    // How many derivations are waiting or running.
+    size_t pending() const;
     // The entry at `index` (in archive order) has this salt; its keys are to be derived ahead.
     void expect(uint64_t index, unsigned strength, const unsigned char* salt);
     // The keys of the entry being opened, at `index`: aes_derive_keys's result with the

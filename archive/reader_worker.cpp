@@ -39,6 +39,10 @@ std::unique_ptr<ReaderWorker> ReaderWorker::start() {
 }
 
 ReaderWorker::~ReaderWorker() {
+    // A worker whose thread never started is destroyed by start itself.
+    if (!m_thread.joinable()) {
+        return;
+    }
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_stopping = true;

@@ -55,9 +55,11 @@ void ReaderWorker::join(WorkerTask& task) {
     for (WorkerTask*& slot : m_tasks) {
         if (slot == nullptr) {
             slot = &task;
-            return;
+            break;
         }
     }
+    // It may have work already, with nothing else to come that would wake the worker.
+    m_worker_wake.notify_one();
 }
 
 void ReaderWorker::leave(WorkerTask& task, std::unique_lock<std::mutex>& lock) {

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <thread>
 #include <tuple>
 
@@ -31,15 +32,26 @@ constexpr uint32_t kPassPiece = 256 * 1024;
 constexpr uint32_t kSpecPiece = 8192;
 
 // Handles opened while this lives keep to the caller's thread, or use their worker for every
-// entry.
+// entry, whatever the test command set.
 class ReaderThreads {
 public:
     explicit ReaderThreads(bool worker) {
-        setenv("SEQUESTOR_READER_THREADS", worker ? "2" : "1", 1);
+        if (const char* setting = std::getenv(kVariable))
+            m_saved = setting;
+        setenv(kVariable, worker ? "2" : "1", 1);
     }
-    ~ReaderThreads() { unsetenv("SEQUESTOR_READER_THREADS"); }
+    ~ReaderThreads() {
+        if (m_saved)
+            setenv(kVariable, m_saved->c_str(), 1);
+        else
+            unsetenv(kVariable);
+    }
     ReaderThreads(const ReaderThreads&) = delete;
     ReaderThreads& operator=(const ReaderThreads&) = delete;
+
+private:
+    static constexpr const char* kVariable = "SEQUESTOR_READER_THREADS";
+    std::optional<std::string> m_saved;
 };
 
 size_t ThreadCount() {
@@ -86,6 +98,7 @@ enum class Damage {
     none,
     flipped_byte,     // a byte in the middle of the stored data
     cut_short,        // the sizes claim less data than the stream needs
+    no_data,          // the sizes claim no data at all
     wrong_password,   // one bit of it
     bad_sector,       // an unreadable stretch in the middle of the data
     read_fails_once,  // the second fetch fails, the one after it works
@@ -94,9 +107,13 @@ enum class Damage {
 };
 
 const std::pair<Damage, const char*> kDamages[] = {
-    {Damage::flipped_byte, "flipped byte"},       {Damage::cut_short, "cut short"},
-    {Damage::wrong_password, "wrong password"},   {Damage::bad_sector, "bad sector"},
-    {Damage::read_fails_once, "read fails once"}, {Damage::reads_fail_after, "reads fail after"},
+    {Damage::flipped_byte, "flipped byte"},
+    {Damage::cut_short, "cut short"},
+    {Damage::no_data, "no data"},
+    {Damage::wrong_password, "wrong password"},
+    {Damage::bad_sector, "bad sector"},
+    {Damage::read_fails_once, "read fails once"},
+    {Damage::reads_fail_after, "reads fail after"},
     {Damage::read_in_part, "read in part"},
 };
 
@@ -128,7 +145,7 @@ struct Fixture {
     size_t data_length = 0;
 };
 
-// Only a flipped byte and a short size are in the archive itself.
+// Only a flipped byte and the short sizes are in the archive itself.
 Fixture Build(const Shape& shape, size_t size, Damage damage = Damage::none) {
     Fixture fixture;
     fixture.encrypted = shape.encryption != Encryption::none;
@@ -147,10 +164,14 @@ Fixture Build(const Shape& shape, size_t size, Damage damage = Damage::none) {
             record.data[record.data.size() / 2] ^= 0x10;
         if (damage == Damage::cut_short && record.data.size() > 40)
             record.header.compressed_size -= static_cast<uint32_t>(record.data.size() / 3);
+        if (damage == Damage::no_data)
+            record.header.compressed_size = 0;
     };
     entry.edit_central = [=](CentralHeader& header) {
         if (damage == Damage::cut_short && header.compressed_size > 40)
             header.compressed_size -= header.compressed_size / 3;
+        if (damage == Damage::no_data)
+            header.compressed_size = 0;
     };
     ArchivePlan plan;
     plan.entries = {entry, plain_entry("after.txt", bytes_of("after"))};
@@ -189,6 +210,13 @@ Trace Read(const Fixture& fixture, Damage damage, bool worker, const std::vector
     EXPECT_NE(archive, nullptr);
     if (archive == nullptr)
         return {};
+    // The small entry after it first: the worker is then already there, waiting for work.
+    uint8_t small[16];
+    EXPECT_EQ(archive_next_entry(archive), ARCHIVE_OK);
+    EXPECT_EQ(archive_open_entry(archive, nullptr, 0), ARCHIVE_OK);
+    EXPECT_EQ(archive_read_entry(archive, small, sizeof small), 5);
+    EXPECT_EQ(archive_close_entry(archive), ARCHIVE_OK);
+    EXPECT_EQ(archive_first_entry(archive), ARCHIVE_OK);
     Bytes password = binary_password();
     if (damage == Damage::wrong_password)
         password[7] ^= 0x01;
@@ -239,7 +267,8 @@ TEST_P(SameAsOneThread, DamagedEntries) {
             if (damage == Damage::wrong_password && shape.encryption == Encryption::none)
                 continue;
             SCOPED_TRACE("size " + std::to_string(size) + ", " + name);
-            const bool in_archive = damage == Damage::flipped_byte || damage == Damage::cut_short;
+            const bool in_archive = damage == Damage::flipped_byte || damage == Damage::cut_short ||
+                                    damage == Damage::no_data;
             const Fixture fixture = in_archive ? Build(shape, size, damage) : intact;
             const Trace alone = Read(fixture, damage, false, {kPassPiece});
             EXPECT_EQ(Read(fixture, damage, true, {kPassPiece}), alone);

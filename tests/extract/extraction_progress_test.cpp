@@ -17,9 +17,12 @@ namespace {
 namespace fs = std::filesystem;
 using zipfix::Bytes;
 
-zipfix::EntryPlan Stored(std::string_view name, size_t size) {
-    zipfix::EntryPlan entry = zipfix::plain_entry(name, Bytes(size, 'x'), zipfix::kStored);
-    entry.encryption = zipfix::Encryption::traditional;
+// `size` bytes of 'x', stored under traditional encryption unless said otherwise.
+zipfix::EntryPlan Filled(std::string_view name, size_t size,
+                         zipfix::Encryption encryption = zipfix::Encryption::traditional,
+                         uint16_t method = zipfix::kStored) {
+    zipfix::EntryPlan entry = zipfix::plain_entry(name, Bytes(size, 'x'), method);
+    entry.encryption = encryption;
     entry.password = zipfix::binary_password();
     return entry;
 }
@@ -59,9 +62,9 @@ TEST(ExtractionProgress, ReportsComeInOrderThrottledAndEndAtTheTotals) {
     // Every look at the clock is 25 ms: the pass looks once per piece and per entry.
     RecordingProgress progress(std::chrono::milliseconds(25));
     const Pass pass = RunPass(root,
-                              {Stored("a", 3000000), Stored("skipped", 5000), Stored("empty", 0),
-                               Stored("b", 6000000), Stored("../climbs", 7000),
-                               Stored("folder/", 0), Stored("c", 1000)},
+                              {Filled("a", 3000000), Filled("skipped", 5000), Filled("empty", 0),
+                               Filled("b", 6000000), Filled("../climbs", 7000),
+                               Filled("folder/", 0), Filled("c", 1000)},
                               {"a", "empty", "b", "../climbs", "c"}, progress);
     EXPECT_TRUE(pass.shown.empty());
     EXPECT_EQ(pass.summary.written, 4u);
@@ -93,10 +96,12 @@ TEST(ExtractionProgress, ReportsComeInOrderThrottledAndEndAtTheTotals) {
 }
 
 struct CancelCase {
-    const char* name;
+    std::string name;
     DiskState before;
     std::deque<bool> answers;
     DiskState after;
+    zipfix::Encryption encryption;
+    uint16_t method;
 };
 
 void PrintTo(const CancelCase& c, std::ostream* out) {
@@ -114,9 +119,10 @@ TEST_P(CancelInTheMiddle, LeavesExactlyTheFilesBeforeIt) {
     RecordingProgress progress(std::chrono::milliseconds(10), [](const PassProgressState& state) {
         return state.bytesDone >= 1000 + 1000000;
     });
-    const Pass pass =
-        RunPass(root, {Stored("first", 1000), Stored("big", 3000000), Stored("after", 10)},
-                {"first", "big", "after"}, progress, c.answers);
+    const Pass pass = RunPass(root,
+                              {Filled("first", 1000),
+                               Filled("big", 3000000, c.encryption, c.method), Filled("after", 10)},
+                              {"first", "big", "after"}, progress, c.answers);
     EXPECT_TRUE(pass.summary.cancelled);
     EXPECT_EQ(pass.summary.written, 1u);
     for (const std::string& line : pass.shown)
@@ -126,17 +132,42 @@ TEST_P(CancelInTheMiddle, LeavesExactlyTheFilesBeforeIt) {
     EXPECT_EQ(ReadDiskState(root.Path() / "out"), c.after);
 }
 
-const CancelCase kCancelCases[] = {
-    {"NewFileIsRemoved", {}, {}, {"first=" + std::string(1000, 'x')}},
-    {"OldFileStaysAsItWas",
-     {"big=old big"},
-     {true},
-     {"big=old big", "first=" + std::string(1000, 'x')}},
-};
+// Each situation with "big" stored or deflated, under either encryption: the reader's worker
+// may be authenticating or decoding ahead when the pass stops.
+std::vector<CancelCase> CancelCases() {
+    struct Shape {
+        const char* name;
+        zipfix::Encryption encryption;
+        uint16_t method;
+    };
+    const Shape shapes[] = {
+        {"Traditional", zipfix::Encryption::traditional, zipfix::kStored},
+        {"Aes", zipfix::Encryption::winzip_aes, zipfix::kStored},
+        {"TraditionalDeflated", zipfix::Encryption::traditional, zipfix::kDeflated},
+        {"AesDeflated", zipfix::Encryption::winzip_aes, zipfix::kDeflated},
+    };
+    std::vector<CancelCase> cases;
+    for (const Shape& shape : shapes) {
+        const std::string name = shape.name;
+        cases.push_back({"NewFileIsRemoved" + name,
+                         {},
+                         {},
+                         {"first=" + std::string(1000, 'x')},
+                         shape.encryption,
+                         shape.method});
+        cases.push_back({"OldFileStaysAsItWas" + name,
+                         {"big=old big"},
+                         {true},
+                         {"big=old big", "first=" + std::string(1000, 'x')},
+                         shape.encryption,
+                         shape.method});
+    }
+    return cases;
+}
 
-INSTANTIATE_TEST_SUITE_P(Files, CancelInTheMiddle, testing::ValuesIn(kCancelCases),
+INSTANTIATE_TEST_SUITE_P(Files, CancelInTheMiddle, testing::ValuesIn(CancelCases()),
                          [](const testing::TestParamInfo<CancelCase>& info) {
-                             return std::string(info.param.name);
+                             return info.param.name;
                          });
 
 } // namespace

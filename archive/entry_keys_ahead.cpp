@@ -13,7 +13,7 @@ namespace {
 
 // Central headers looked at per opened entry, so that a long run of entries without AES costs
 // an opening little.
-constexpr unsigned HEADERS_PER_LOOK = 8;
+constexpr unsigned HEADERS_PER_LOOK = 16;
 constexpr uint64_t SCAN_ENDED = UINT64_MAX;
 
 bool read_salt(const archive_handle& archive, uint64_t local_header_offset, unsigned strength,
@@ -35,7 +35,7 @@ void expect_following_salts(archive_handle& archive, KeyDerivationAhead& ahead) 
         cursor.position = next_central_header(archive.central_header_position, archive.entry_info);
     }
     for (unsigned looked = 0; looked < HEADERS_PER_LOOK; ++looked) {
-        if (cursor.index == SCAN_ENDED || ahead.pending() >= KeyDerivationAhead::AHEAD) {
+        if (cursor.index == SCAN_ENDED || ahead.ahead() >= KeyDerivationAhead::AHEAD) {
             return;
         }
         // The entry walk stops at the count, unless it is the ZIP64 placeholder.

@@ -53,11 +53,11 @@ bool KeyDerivationAhead::derives_with(const unsigned char* password, size_t pass
            (password_length == 0 || crypto_equal(password, m_password, password_length));
 }
 
-size_t KeyDerivationAhead::pending() const {
+size_t KeyDerivationAhead::ahead() const {
     const std::lock_guard<std::mutex> lock(m_worker.mutex());
     size_t count = 0;
     for (size_t i = 0; i < SLOT_COUNT; ++i) {
-        count += m_slots[i].state == State::waiting || m_slots[i].state == State::deriving;
+        count += m_slots[i].state != State::empty;
     }
     return count;
 }

@@ -16,8 +16,9 @@
 
 class KeyDerivationAhead : public WorkerTask {
 public:
-    // Derivations waiting or running ahead of the entry being opened, at most.
-    static constexpr size_t AHEAD = 4;
+    // Entries whose keys are waiting, being derived or done ahead of the one being opened, at
+    // most: enough to keep the worker busy, few enough that an early stop wastes little.
+    static constexpr size_t AHEAD = 8;
 
     // Null when the locked memory cannot be had. `password` is copied.
     static std::unique_ptr<KeyDerivationAhead>
@@ -26,8 +27,8 @@ public:
 
     // Whether this is the password it derives with (compared in constant time).
     bool derives_with(const unsigned char* password, size_t password_length) const;
-    // How many derivations are waiting or running.
-    size_t pending() const;
+    // How many entries ahead have keys waiting, being derived or done.
+    size_t ahead() const;
     // The entry at `index` (in archive order) has this salt; its keys are to be derived ahead.
     void expect(uint64_t index, unsigned strength, const unsigned char* salt);
     // The keys of the entry being opened, at `index`: aes_derive_keys's result with the

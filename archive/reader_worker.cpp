@@ -8,6 +8,7 @@
 #include <exception>
 
 #ifdef __linux__
+#include <pthread.h>
 #include <sched.h>
 #endif
 
@@ -82,6 +83,10 @@ WorkerTask* ReaderWorker::task_with_work() const {
 }
 
 void ReaderWorker::run() {
+#ifdef __linux__
+    // Named, so that a profile or a debugger tells it from the caller's thread.
+    pthread_setname_np(pthread_self(), "archive-worker");
+#endif
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         WorkerTask* task = nullptr;

@@ -4,8 +4,6 @@
 // and bytes from every call and the same close result; intact entries give back exactly what
 // was stored. Then the keys derived ahead, and the worker's thread: gone with the handle, and
 // not needed when none can be started.
-#include "archive/key_derivation_ahead.h"
-#include "archive/reader_worker.h"
 #include "fixtures/sample_data.h"
 #include "fixtures/zip_writer.h"
 #include "support/memory_archive.h"
@@ -21,7 +19,6 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <thread>
 #include <tuple>
 
 using namespace zipfix;
@@ -469,29 +466,28 @@ TEST(KeysAhead, CallerMistakesAndTheEnd) {
 }
 
 // Salts are told apart with their strength: an 8-byte salt that begins a 16-byte one derives
-// other keys.
+// other keys. Entry 5's keys are derived ahead while entry 2 is read, and wait, done, beside
+// those of entry 3, whose salt is the first half of entry 5's.
 TEST(KeysAhead, SaltsOfAnotherStrengthAreOtherSalts) {
-    std::unique_ptr<ReaderWorker> worker = ReaderWorker::start();
-    ASSERT_NE(worker, nullptr);
-    const Bytes password = binary_password();
-    std::unique_ptr<KeyDerivationAhead> ahead =
-        KeyDerivationAhead::start(*worker, password.data(), password.size());
-    ASSERT_NE(ahead, nullptr);
     const Bytes salt = noise(16, 9);
-    ahead->expect(2, 3, salt.data());
-    ahead->expect(1, 1, salt.data());
-    // Both done by the worker, whichever is asked for first.
-    while (ahead->pending() > 0)
-        std::this_thread::yield();
-    unsigned char derived[AES_MAX_DERIVED_LENGTH] = {};
-    unsigned char expected[AES_MAX_DERIVED_LENGTH] = {};
-    ASSERT_EQ(aes_derive_keys(1, password.data(), password.size(), salt.data(), expected), 0);
-    ASSERT_EQ(ahead->derive(1, 1, salt.data(), derived), 0);
-    EXPECT_TRUE(std::equal(derived, derived + 34, expected));
-    ASSERT_EQ(aes_derive_keys(3, password.data(), password.size(), salt.data(), expected), 0);
-    ASSERT_EQ(ahead->derive(2, 3, salt.data(), derived), 0);
-    EXPECT_TRUE(std::equal(derived, derived + 66, expected));
-    ahead.reset();
+    const auto entry = [](int index, uint8_t strength, size_t size, std::optional<Bytes> salt) {
+        EntryPlan plan = SmallEntry(index, Encryption::winzip_aes, strength, salt);
+        plan.content = sample_content(size, index);
+        plan.method = kStored;
+        return plan;
+    };
+    ArchivePlan plan;
+    plan.entries = {
+        entry(0, 3, 2000000, {}), entry(1, 3, 100, {}),
+        entry(2, 3, 2000000, {}), entry(3, 1, 100, Bytes(salt.begin(), salt.begin() + 8)),
+        entry(4, 3, 100, {}),     entry(5, 3, 100, salt)};
+    const Bytes bytes = build_zip(plan);
+    const std::vector<Opening> all(plan.entries.size(), Opening::right_password);
+    const std::vector<EntryTrace> alone = Walk(bytes, all, false, nullptr);
+    for (const EntryTrace& trace : alone)
+        EXPECT_EQ(trace.close, ARCHIVE_OK);
+    const Bytes password = binary_password();
+    EXPECT_EQ(Walk(bytes, all, true, &password), alone);
 }
 
 // A stored AES entry and a deflated one, each read in part, then the handle closed.

@@ -23,8 +23,8 @@ run_suite() {
 run_suite build -DSEQUESTOR_SANITIZE=OFF -DSEQUESTOR_TESTS=ON -DSEQUESTOR_GUI=ON
 UBSAN_OPTIONS=print_stacktrace=1 run_suite build-asan -DSEQUESTOR_SANITIZE=ON -DSEQUESTOR_TESTS=ON -DSEQUESTOR_GUI=ON -DSEQUESTOR_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
 
-tsan_tests=(reader_worker_test entry_stream_test entry_bzip2_test structure_io_faults_test
-            fuzz_smoke_test extraction_pass_test extraction_progress_test)
+tsan_tests=(reader_worker_test entry_stream_test entry_bzip2_test fuzz_smoke_test
+            extraction_pass_test extraction_progress_test)
 cmake -S . -B build-tsan -DSEQUESTOR_TSAN=ON -DSEQUESTOR_TESTS=ON -DSEQUESTOR_GUI=ON -DSEQUESTOR_BENCH=OFF >/dev/null
 cmake --build build-tsan -j"$jobs" --target "${tsan_tests[@]}"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 #include <tuple>
 
 using namespace zipfix;
@@ -51,7 +52,14 @@ private:
     std::optional<std::string> m_saved;
 };
 
+// The threads of this process. A thread is started and joined first, so that threads a runtime
+// starts beside the first one (a sanitizer's helper) are there before the count.
 size_t ThreadCount() {
+    static const bool helpers_started = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    (void)helpers_started;
     size_t count = 0;
     if (DIR* tasks = opendir("/proc/self/task")) {
         while (const dirent* entry = readdir(tasks))

@@ -371,7 +371,7 @@ void plan_worker_part(archive_handle& archive, EntryReader& reader, bool decrypt
         decrypting) {
         if (ReaderWorker* worker = worker_of(archive)) {
             reader.background_authentication =
-                BackgroundAuthentication::start(*worker, *reader.aes);
+                BackgroundAuthentication::start(*worker, *reader.aes, reader.remaining_compressed);
         }
     }
     reader.may_decode_ahead =
@@ -456,13 +456,16 @@ bool fetch_and_decrypt(archive_handle& archive, EntryReader& reader, uint64_t po
                        unsigned char* block, size_t length) {
     // With the worker authenticating, the encrypted bytes stay in its slot until it has, and
     // are decrypted from there.
-    BackgroundAuthentication* background = reader.background_authentication.get();
-    if (unsigned char* slot = background != nullptr ? background->slot_for(length) : nullptr) {
-        if (!fetch_exactly(reader, position, slot, length)) {
+    if (BackgroundAuthentication* background = reader.background_authentication.get()) {
+        unsigned char* slot = background->slot_for(length);
+        if (!fetch_exactly(reader, position, slot != nullptr ? slot : block, length)) {
             return false;
         }
-        background->authenticate(length);
-        reader.aes->decrypt(slot, block, length);
+        if (slot != nullptr) {
+            background->authenticate_and_decrypt(length, block);
+        } else {
+            background->authenticate_and_decrypt_here(block, length);
+        }
         return true;
     }
     if (!fetch_exactly(reader, position, block, length)) {

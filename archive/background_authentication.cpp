@@ -79,19 +79,11 @@ void BackgroundAuthentication::authenticate_and_decrypt(size_t length, unsigned 
 }
 
 void BackgroundAuthentication::authenticate_and_decrypt_here(unsigned char* data, size_t length) {
+    // Every slot before these bytes is authenticated first, and the worker is then idle but for
+    // keystream, which it makes on its own key schedule.
     drain();
-    std::unique_lock<std::mutex> lock(m_worker.mutex());
-    while (m_making) {
-        m_worker.caller_wait(lock);
-    }
-    // Keystream made for these bytes goes unused.
-    const uint64_t past = (m_decrypted + length + PIECE_SIZE - 1) / PIECE_SIZE;
-    m_made = std::max(m_made, past);
-    m_used = past;
-    lock.unlock();
-    m_aes.seek(m_decrypted);
-    m_aes.process(data, length);
-    m_decrypted += length;
+    m_aes.authenticate(data, length);
+    decrypt(data, data, length);
 }
 
 void BackgroundAuthentication::decrypt(const unsigned char* in, unsigned char* out, size_t length) {

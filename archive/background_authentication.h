@@ -38,8 +38,8 @@ public:
     // The slot that slot_for gave holds `length` fetched bytes: they are authenticated on the
     // worker, and decrypted into `out` here.
     void authenticate_and_decrypt(size_t length, unsigned char* out);
-    // The next `length` fetched bytes, which fit no slot: authenticated and decrypted in place
-    // here, after every slot before them.
+    // The next `length` fetched bytes, which fit no slot: authenticated here after every slot
+    // before them, and decrypted in place.
     void authenticate_and_decrypt_here(unsigned char* data, size_t length);
     // Returns once every slot handed over is authenticated.
     void drain();

@@ -8,13 +8,9 @@
 EntryOutcome ExtractEntry(archive_handle* archive, TargetDirectory& target,
                           const EntryToWrite& entry, ExtractionPrompter& prompter,
                           EntryDataBuffer& buffer, ProgressMeter& progress) {
-    const PlaceKind place = target.Inspect(entry.path);
-    // A link counts as an existing file: answering Yes replaces the link, never its target.
-    const bool occupied = place == PlaceKind::file || place == PlaceKind::link;
-    if (occupied &&
-        !prompter.AskOverwrite("File '" + entry.targetPath + "' already exists. Overwrite?"))
-        return EntryOutcome::kept;
-
+    // Most places are free: the exclusive creation finds that out, and only a place where
+    // something stands is looked at, for the question. A place that is taken has its parents
+    // already, so making them first creates nothing before the question.
     if (!target.MakeParents(entry.path)) {
         const int error = errno;
         const wxString parent = ParentDirectoryOf(entry.targetPath);
@@ -24,11 +20,21 @@ EntryOutcome ExtractEntry(archive_handle* archive, TargetDirectory& target,
     }
 
     OutputFile output;
-    if (!target.OpenOutput(entry.path, occupied, output)) {
-        const int error = errno;
-        prompter.ShowError("Failed to open file '" + entry.targetPath,
-                           {FailureStage::openFile, 0, error, entry.method, entry.targetPath});
-        return EntryOutcome::failed;
+    if (!target.OpenOutput(entry.path, false, output)) {
+        int error = errno;
+        const PlaceKind place = target.Inspect(entry.path);
+        // A link counts as an existing file: answering Yes replaces the link, never its target.
+        const bool occupied = place == PlaceKind::file || place == PlaceKind::link;
+        if (occupied &&
+            !prompter.AskOverwrite("File '" + entry.targetPath + "' already exists. Overwrite?"))
+            return EntryOutcome::kept;
+        if (!occupied || !target.OpenOutput(entry.path, true, output)) {
+            if (occupied)
+                error = errno;
+            prompter.ShowError("Failed to open file '" + entry.targetPath,
+                               {FailureStage::openFile, 0, error, entry.method, entry.targetPath});
+            return EntryOutcome::failed;
+        }
     }
     EntryDataResult result = ReadEntryData(archive, output, buffer, progress);
     if (result.outcome == EntryOutcome::cancelled) {

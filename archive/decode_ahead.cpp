@@ -65,14 +65,11 @@ DecodeAhead::~DecodeAhead() {
 }
 
 void DecodeAhead::mark_reading(ReadingMark& mark, uint64_t blocks_taken) const {
-    mark.position = m_reader.position;
-    mark.remaining_compressed = m_reader.remaining_compressed;
-    mark.remaining_uncompressed = m_reader.remaining_uncompressed;
-    mark.running_crc = m_reader.running_crc;
-    mark.stream_ended = m_reader.stream_ended;
-    mark.end_of_data_result = m_reader.end_of_data_result;
+    const EntryReader& r = m_reader;
+    mark.reading = {r.position,    r.remaining_compressed, r.remaining_uncompressed,
+                    r.running_crc, r.stream_ended,         r.end_of_data_result,
+                    r.input_length};
     mark.blocks_taken = blocks_taken;
-    mark.input_length = m_reader.input_length;
     mark.crypto_known = false;
 }
 
@@ -83,14 +80,8 @@ void DecodeAhead::copy_crypto(CryptoMark& to, const CryptoMark& from) {
 }
 
 void DecodeAhead::copy_mark(ReadingMark& to, const ReadingMark& from) {
-    to.position = from.position;
-    to.remaining_compressed = from.remaining_compressed;
-    to.remaining_uncompressed = from.remaining_uncompressed;
-    to.running_crc = from.running_crc;
-    to.stream_ended = from.stream_ended;
-    to.end_of_data_result = from.end_of_data_result;
+    to.reading = from.reading;
     to.blocks_taken = from.blocks_taken;
-    to.input_length = from.input_length;
     to.crypto_known = from.crypto_known;
     copy_crypto(to.crypto, from.crypto);
 }
@@ -249,12 +240,12 @@ void DecodeAhead::settle() {
     }
     const ReadingMark& mark = m_settled;
     EntryReader& reader = m_reader;
-    reader.position = mark.position;
-    reader.remaining_compressed = mark.remaining_compressed;
-    reader.remaining_uncompressed = mark.remaining_uncompressed;
-    reader.running_crc = mark.running_crc;
-    reader.stream_ended = mark.stream_ended;
-    reader.end_of_data_result = mark.end_of_data_result;
+    reader.position = mark.reading.position;
+    reader.remaining_compressed = mark.reading.remaining_compressed;
+    reader.remaining_uncompressed = mark.reading.remaining_uncompressed;
+    reader.running_crc = mark.reading.running_crc;
+    reader.stream_ended = mark.reading.stream_ended;
+    reader.end_of_data_result = mark.reading.end_of_data_result;
     // Blocks fetched beyond what the reading took are given back: decrypted and authenticated
     // again when they are fetched again, as on one thread.
     if (mark.crypto_known) {
@@ -266,12 +257,13 @@ void DecodeAhead::settle() {
     // What is left of the block the decompressor works on moves to the reader's own buffer; it
     // is still there unless the worker went on to later blocks, and then only closing follows.
     reader.input_length = 0;
-    if (mark.input_length > 0 && mark.blocks_taken == m_taken) {
+    const uint32_t input_length = mark.reading.input_length;
+    if (input_length > 0 && mark.blocks_taken == m_taken) {
         const Block& current = m_blocks[(mark.blocks_taken - 1) % BLOCK_COUNT];
         std::memcpy(reader.read_buffer.get(),
-                    block_bytes(mark.blocks_taken - 1) + current.length - mark.input_length,
-                    mark.input_length);
+                    block_bytes(mark.blocks_taken - 1) + current.length - input_length,
+                    input_length);
         reader.input = reader.read_buffer.get();
-        reader.input_length = mark.input_length;
+        reader.input_length = input_length;
     }
 }

@@ -56,18 +56,23 @@ private:
         TraditionalKeys keys{};
     };
 
-    // Where the reading stood after a call: what the reader's state holds then, and the
-    // decryption state before the next block the decompressor would take, once that block has
-    // been fetched (until then the caller's side still stands there).
-    struct ReadingMark {
+    // What the reader's state holds after a call, as far as the decompressor moves it.
+    struct Reading {
         uint64_t position = 0;
         uint64_t remaining_compressed = 0;
         uint64_t remaining_uncompressed = 0;
         uint32_t running_crc = 0;
         bool stream_ended = false;
         int end_of_data_result = 0;
-        uint64_t blocks_taken = 0;
         uint32_t input_length = 0;
+    };
+
+    // Where the reading stood after a call, and the decryption state before the next block the
+    // decompressor would take, once that block has been fetched (until then the caller's side
+    // still stands there).
+    struct ReadingMark {
+        Reading reading;
+        uint64_t blocks_taken = 0;
         bool crypto_known = false;
         CryptoMark crypto;
     };

@@ -8,8 +8,11 @@
 #include <exception>
 
 #ifdef __linux__
-#include <pthread.h>
 #include <sched.h>
+#endif
+#ifndef _WIN32
+#include <pthread.h>
+#include <signal.h>
 #endif
 
 namespace {
@@ -29,14 +32,26 @@ unsigned usable_processors() {
 } // namespace
 
 std::unique_ptr<ReaderWorker> ReaderWorker::start() {
+#ifndef _WIN32
+    // Signals stay with the caller's threads, as they were before the reader had one: the new
+    // thread starts with all of them blocked.
+    sigset_t all;
+    sigset_t before;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &before);
+#endif
+    std::unique_ptr<ReaderWorker> worker;
     // The reader throws nothing: a thread that cannot be had means working on one.
     try {
-        std::unique_ptr<ReaderWorker> worker(new ReaderWorker);
+        worker.reset(new ReaderWorker);
         worker->m_thread = std::thread([raw = worker.get()] { raw->run(); });
-        return worker;
     } catch (const std::exception&) {
-        return nullptr;
+        worker.reset();
     }
+#ifndef _WIN32
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+#endif
+    return worker;
 }
 
 ReaderWorker::~ReaderWorker() {

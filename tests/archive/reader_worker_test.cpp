@@ -13,10 +13,13 @@
 
 #include <pthread.h>
 
+#include <csignal>
 #include <dirent.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <thread>
@@ -27,7 +30,7 @@ using namespace zipfix;
 namespace {
 
 constexpr uint32_t kPassPiece = 256 * 1024;
-constexpr uint32_t kSpecPiece = 8192;
+constexpr uint32_t kSmallPiece = 8192;
 
 // Handles opened while this lives keep to the caller's thread, or use their worker for every
 // entry, whatever the test command set.
@@ -254,7 +257,7 @@ TEST_P(SameAsOneThread, IntactEntriesInPiecesOfOneLength) {
     const Shape& shape = GetParam();
     for (const size_t size : kSizes) {
         const Fixture fixture = Build(shape, size);
-        for (const uint32_t piece : {kPassPiece, kSpecPiece}) {
+        for (const uint32_t piece : {kPassPiece, kSmallPiece}) {
             SCOPED_TRACE("size " + std::to_string(size) + ", piece " + std::to_string(piece));
             const Trace alone = Read(fixture, Damage::none, false, {piece});
             EXPECT_EQ(alone.bytes, fixture.content);
@@ -285,7 +288,7 @@ TEST_P(SameAsOneThread, DamagedEntries) {
 // failure may come a call later.
 TEST_P(SameAsOneThread, PiecesOfChangingLength) {
     const Shape& shape = GetParam();
-    const std::vector<uint32_t> pieces = {kPassPiece, 1, 70000, kSpecPiece, 300001};
+    const std::vector<uint32_t> pieces = {kPassPiece, 1, 70000, kSmallPiece, 300001};
     for (const Damage damage : {Damage::none, Damage::flipped_byte}) {
         SCOPED_TRACE(damage == Damage::none ? "intact" : "flipped byte");
         const Fixture fixture = Build(shape, 300001, damage);
@@ -401,7 +404,7 @@ std::vector<EntryTrace> Walk(const Bytes& bytes, const std::vector<Opening>& ope
             break;
         }
         if (trace.open == ARCHIVE_OK) {
-            const EntryRead read = read_to_end(archive.handle(), kSpecPiece);
+            const EntryRead read = read_to_end(archive.handle(), kSmallPiece);
             trace.bytes = read.bytes;
             trace.close = archive_close_entry(archive.handle());
         }
@@ -469,7 +472,7 @@ TEST(KeysAhead, CallerMistakesAndTheEnd) {
     EXPECT_EQ(archive_derive_keys_ahead(archive.handle(), password.data(), 64), ARCHIVE_OK);
     EXPECT_EQ(archive_derive_keys_ahead(archive.handle(), nullptr, 0), ARCHIVE_OK);
     EXPECT_EQ(archive.open_entry(password), ARCHIVE_OK);
-    EXPECT_EQ(read_to_end(archive.handle(), kSpecPiece).bytes, sample_content(300, 0));
+    EXPECT_EQ(read_to_end(archive.handle(), kSmallPiece).bytes, sample_content(300, 0));
     EXPECT_EQ(archive_close_entry(archive.handle()), ARCHIVE_OK);
 }
 
@@ -529,6 +532,48 @@ TEST(Worker, IsJoinedWhenTheHandleCloses) {
         // The second entry stays open: closing the handle ends it and the worker's part of it.
     }
     EXPECT_EQ(ThreadCount(), before);
+}
+
+// The signals blocked in the thread named `name`, from its status; empty when there is none.
+std::optional<uint64_t> BlockedSignalsOf(const std::string& name) {
+    std::optional<uint64_t> blocked;
+    DIR* tasks = opendir("/proc/self/task");
+    while (const dirent* entry = tasks != nullptr ? readdir(tasks) : nullptr) {
+        const std::string task = std::string("/proc/self/task/") + entry->d_name;
+        std::ifstream comm(task + "/comm");
+        std::string line;
+        if (!std::getline(comm, line) || line != name)
+            continue;
+        std::ifstream status(task + "/status");
+        while (std::getline(status, line)) {
+            if (line.rfind("SigBlk:", 0) == 0)
+                blocked = std::stoull(line.substr(7), nullptr, 16);
+        }
+    }
+    if (tasks != nullptr)
+        closedir(tasks);
+    return blocked;
+}
+
+// A Ctrl+C is handled on the caller's thread, as it was before the reader had one of its own.
+TEST(Worker, LeavesSignalsToTheCallersThreads) {
+    const ReaderThreads threads(true);
+    MemoryArchive archive(TwoLargeEntries());
+    ASSERT_EQ(archive.open_entry(binary_password()), ARCHIVE_OK);
+    std::vector<uint8_t> piece(kPassPiece);
+    ASSERT_EQ(archive_read_entry(archive.handle(), piece.data(), kPassPiece), kPassPiece);
+    // The worker names itself once it runs, which may be a little after the read returns.
+    std::optional<uint64_t> blocked = BlockedSignalsOf("archive-worker");
+    for (int wait = 0; !blocked.has_value() && wait < 1000; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        blocked = BlockedSignalsOf("archive-worker");
+    }
+    ASSERT_TRUE(blocked.has_value());
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGPIPE})
+        EXPECT_NE(*blocked & (uint64_t{1} << (signal - 1)), 0u) << signal;
+    sigset_t own;
+    pthread_sigmask(SIG_BLOCK, nullptr, &own);
+    EXPECT_EQ(sigismember(&own, SIGINT), 0);
 }
 
 // Threads whose stacks cannot be had: no thread starts, and the handle reads on the caller's.

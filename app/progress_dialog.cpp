@@ -1,5 +1,6 @@
 #include "app/progress_dialog.h"
 
+#include "browse/byte_amount.h"
 #include "browse/entry_path.h"
 
 #include <wx/app.h>
@@ -9,7 +10,10 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
-#include <cinttypes>
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
+
 #include <cstdio>
 
 namespace {
@@ -23,23 +27,6 @@ wxString Count(uint64_t value) {
     for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
         digits.insert(static_cast<size_t>(at), ",");
     return digits;
-}
-
-// Bytes in the largest unit that keeps a number of at least 1, with one decimal below 10.
-wxString Amount(uint64_t bytes) {
-    static const char* const units[] = {"bytes", "KB", "MB", "GB", "TB"};
-    double value = static_cast<double>(bytes);
-    size_t unit = 0;
-    while (value >= 1024 && unit + 1 < sizeof units / sizeof *units) {
-        value /= 1024;
-        ++unit;
-    }
-    char text[32];
-    if (unit == 0)
-        std::snprintf(text, sizeof text, "%" PRIu64 " bytes", bytes);
-    else
-        std::snprintf(text, sizeof text, value < 10 ? "%.1f %s" : "%.0f %s", value, units[unit]);
-    return text;
 }
 
 wxString Duration(std::chrono::steady_clock::duration elapsed) {
@@ -102,8 +89,8 @@ void TarnwickProgressDialog::ShowState(const PassProgressState& state) {
             state.entriesDone < state.entriesTotal ? state.entriesDone + 1 : state.entriesTotal;
         m_countText->SetLabel("File " + Count(current) + " of " + Count(state.entriesTotal));
         m_entryText->SetLabel(TextFromUtf8(state.currentEntry));
-        m_bytesText->SetLabel(Amount(state.bytesDone) + " of " + Amount(state.bytesTotal) +
-                              " written");
+        m_bytesText->SetLabel(ByteAmountText(state.bytesDone) + " of " +
+                              ByteAmountText(state.bytesTotal) + " written");
         m_gauge->SetValue(GaugeValue(state.bytesDone, state.bytesTotal));
     }
     m_timeText->SetLabel("Elapsed time: " + Duration(state.elapsed));
@@ -121,16 +108,60 @@ void TarnwickProgressDialog::OnClose(wxCloseEvent& event) {
         event.Veto();
 }
 
+// Notes a request to close the window. The toolkit drops such a request while the window is
+// disabled under the progress dialog or under a box, so it is caught as the window system
+// delivers it, before the toolkit sees it.
+class WindowPassProgress::CloseWatch {
+public:
+#ifdef __WXGTK__
+    explicit CloseWatch(wxWindow* window)
+        : m_window(window->GetHandle()), m_signal(g_signal_lookup("delete-event", GTK_TYPE_WIDGET)),
+          m_hook(g_signal_add_emission_hook(m_signal, 0, OnDelete, this, nullptr)) {}
+    ~CloseWatch() {
+        g_signal_remove_emission_hook(m_signal, m_hook);
+    }
+#else
+    explicit CloseWatch(wxWindow*) {}
+#endif
+    CloseWatch(const CloseWatch&) = delete;
+    CloseWatch& operator=(const CloseWatch&) = delete;
+
+    bool Requested() const {
+        return m_requested;
+    }
+
+private:
+#ifdef __WXGTK__
+    static gboolean OnDelete(GSignalInvocationHint*, guint, const GValue* params, gpointer data) {
+        auto* watch = static_cast<CloseWatch*>(data);
+        if (g_value_get_object(&params[0]) == watch->m_window)
+            watch->m_requested = true;
+        return TRUE;
+    }
+
+    void* m_window;
+    guint m_signal;
+    gulong m_hook;
+#endif
+    bool m_requested = false;
+};
+
 WindowPassProgress::WindowPassProgress(wxWindow* parent, TarnwickProgressDialog::Pass pass)
-    : m_parent(parent), m_pass(pass), m_showAt(Clock::now() + kShowAfter) {}
+    : m_parent(parent), m_pass(pass), m_showAt(Clock::now() + kShowAfter),
+      m_closeWatch(std::make_unique<CloseWatch>(parent)) {}
 
 WindowPassProgress::~WindowPassProgress() {
     m_disabler.reset();
     if (m_dialog != nullptr)
         m_dialog->Destroy();
+    // Destroyed once the command has returned: the pass may still tidy up the window.
+    if (m_closeWatch->Requested())
+        m_parent->Close();
 }
 
 bool WindowPassProgress::Report(const PassProgressState& state) {
+    if (m_closeWatch->Requested())
+        return false;
     if (m_dialog == nullptr) {
         if (state.finished || Now() < m_showAt)
             return true;
@@ -145,7 +176,7 @@ bool WindowPassProgress::Report(const PassProgressState& state) {
     // One thread: the window repaints and the dialog hears its buttons here, between pieces of
     // the pass.
     wxTheApp->Yield(true);
-    return !m_dialog->CancelRequested();
+    return !m_dialog->CancelRequested() && !m_closeWatch->Requested();
 }
 
 void WindowPassProgress::UserAnswered() {

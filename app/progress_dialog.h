@@ -40,7 +40,9 @@ private:
 };
 
 // Reports of one pass to the window: the dialog appears at the first report once the pass has
-// run for half a second, and goes with this object.
+// run for half a second, and goes with this object. A request to close the window during the
+// pass (its close button, Alt+F4) stops the pass as Cancel does, and the window closes once the
+// pass has ended.
 class WindowPassProgress : public PassProgress {
 public:
     static constexpr std::chrono::milliseconds kShowAfter{500};
@@ -57,11 +59,14 @@ public:
     TarnwickProgressDialog* Dialog() const { return m_dialog; }
 
 private:
+    class CloseWatch;
+
     wxWindow* m_parent;
     TarnwickProgressDialog::Pass m_pass;
     Clock::time_point m_showAt;
     TarnwickProgressDialog* m_dialog = nullptr;
     std::unique_ptr<wxWindowDisabler> m_disabler;
+    std::unique_ptr<CloseWatch> m_closeWatch;
 };
 
 #endif

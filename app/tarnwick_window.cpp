@@ -10,6 +10,10 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
+#ifdef __WXGTK__
+#include <gtk/gtk.h>
+#endif
+
 namespace {
 
 // wxDEFAULT_FRAME_STYLE without wxCLIP_CHILDREN.
@@ -18,6 +22,17 @@ constexpr long kFrameStyle =
 constexpr long kToolBarStyle = wxBORDER_NONE | wxTB_HORIZONTAL | wxTB_FLAT;
 constexpr long kTreeStyle =
     wxTR_HAS_BUTTONS | wxTR_MULTIPLE | wxTR_HIDE_ROOT | wxTR_FULL_ROW_HIGHLIGHT;
+
+// wxGTK realizes a new frame at a placeholder size of 2 x 1 pixels. Under a window manager it then
+// lays the frame out once at that size, before the manager has told it the frame's extents: the
+// menu bar and the toolbar get less than their minimum and GTK complains. A frame given its own
+// size before it is realized is laid out at that size from the start.
+void RealizeAtOwnSize([[maybe_unused]] wxFrame& frame) {
+#ifdef __WXGTK__
+    GtkAllocation allocation = {0, 0, frame.GetSize().x, frame.GetSize().y};
+    gtk_widget_set_allocation(static_cast<GtkWidget*>(frame.GetHandle()), &allocation);
+#endif
+}
 
 } // namespace
 
@@ -76,6 +91,7 @@ TarnwickWindow::TarnwickWindow()
     SetIcon(icon);
 
     m_archive = nullptr;
+    RealizeAtOwnSize(*this);
 }
 
 // The image list and the bitmaps outlive the window: they are released with the program.

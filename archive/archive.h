@@ -155,6 +155,14 @@ int archive_get_entry_info(archive_handle* archive, archive_entry_info* info, ch
                            uint32_t name_size, void* extra, uint32_t extra_size, char* comment,
                            uint32_t comment_size);
 
+// Reads the current entry's central extra field alone: its extra field length bytes, at most
+// `extra_size` of them, into `extra`. A caller that took the info without the extra field can
+// look for a field of its own this way, at the cost of one seek and one read. Returns the number
+// of bytes read, ARCHIVE_PARAM_ERROR for a null handle, no current entry or a null buffer with a
+// size, or ARCHIVE_ERRNO when the bytes cannot be read in full (the field runs past the end of
+// the file).
+int archive_get_entry_extra_field(archive_handle* archive, void* extra, uint32_t extra_size);
+
 int archive_first_entry(archive_handle* archive);
 
 // ARCHIVE_END_OF_LIST after the last entry. With an entry count of exactly 0xFFFF the count

@@ -1,7 +1,11 @@
-// Walking the central directory: the first entry, the next entry, and the current entry's info.
+// Walking the central directory: the first entry, the next entry, and the current entry's info
+// and extra field.
 #include "archive/archive.h"
 #include "archive/archive_handle.h"
 #include "archive/central_header.h"
+#include "archive/io_adapters.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -56,4 +60,21 @@ int archive_get_entry_info(archive_handle* archive, archive_entry_info* info, ch
     outputs.comment = comment;
     outputs.comment_size = comment_size;
     return read_central_header(*archive, archive->central_header_position, outputs);
+}
+
+int archive_get_entry_extra_field(archive_handle* archive, void* extra, uint32_t extra_size) {
+    if (archive == nullptr || !archive->entry_valid || (extra == nullptr && extra_size != 0)) {
+        return ARCHIVE_PARAM_ERROR;
+    }
+    const uint32_t wanted = std::min(archive->entry_info.extra_length, extra_size);
+    if (wanted == 0) {
+        return 0;
+    }
+    const uint64_t field = archive->bytes_before_archive + archive->central_header_position +
+                           CENTRAL_HEADER_LENGTH + archive->entry_info.name_length;
+    if (io_seek(archive->io, archive->stream, field, ARCHIVE_SEEK_SET) != 0 ||
+        io_read(archive->io, archive->stream, extra, wanted) != wanted) {
+        return ARCHIVE_ERRNO;
+    }
+    return static_cast<int>(wanted);
 }

@@ -12,6 +12,8 @@
 #include <sys/types.h>
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -65,6 +67,40 @@ StdioStream& stream_of(void* stream) {
     return *static_cast<StdioStream*>(stream);
 }
 
+#ifdef _WIN32
+FILE* open_regular_file(const char* path, const char* mode_text) {
+    return std::fopen(path, mode_text);
+}
+#else
+// Only a regular file is an archive. The open never waits: a FIFO would block it until a writer
+// came, for ever when none comes; a terminal must not become the process's own.
+FILE* open_regular_file(const char* path, const char* mode_text) {
+    int access = O_RDONLY;
+    if (std::strcmp(mode_text, "r+b") == 0) {
+        access = O_RDWR;
+    } else if (std::strcmp(mode_text, "wb") == 0) {
+        access = O_WRONLY | O_CREAT | O_TRUNC;
+    }
+    const int fd = open(path, access | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat status;
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(fd);
+        errno = EINVAL;
+        return nullptr;
+    }
+    const int flags = fcntl(fd, F_GETFL);
+    FILE* file = flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0 ? fdopen(fd, mode_text)
+                                                                            : nullptr;
+    if (file == nullptr) {
+        close(fd);
+    }
+    return file;
+}
+#endif
+
 void* stdio_open(void*, const char* path, int mode) {
     const char* mode_text = nullptr;
     if ((mode & ARCHIVE_IO_ACCESS_MASK) == ARCHIVE_IO_READ) {
@@ -81,7 +117,7 @@ void* stdio_open(void*, const char* path, int mode) {
     if (stream == nullptr) {
         return nullptr;
     }
-    stream->file = std::fopen(path, mode_text);
+    stream->file = open_regular_file(path, mode_text);
     if (stream->file == nullptr) {
         delete stream;
         return nullptr;

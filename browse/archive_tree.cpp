@@ -103,7 +103,6 @@ TreeNodeId ArchiveTree::InsertEntryPath(std::string_view entryPath,
                                         const archive_entry_info& info) {
     SplitEntryPath(entryPath, m_components);
     TreeNodeId node = kRoot;
-    TreeNodeId created = kNoTreeNode;
     // Archives list entries folder by folder: the folders that this path shares with the one
     // before are found without a look into the index.
     size_t shared = 0;
@@ -128,14 +127,13 @@ TreeNodeId ArchiveTree::InsertEntryPath(std::string_view entryPath,
         if (lastNode) {
             m_nodes[node].compressedSize = info.compressed_size;
             m_nodes[node].uncompressedSize = info.uncompressed_size;
-            created = node;
         }
         // Half-full at most, so that probe runs stay short.
         if (2 * m_nodes.size() > m_index.size()) {
             RebuildIndex(2 * m_index.size());
         }
     }
-    return created;
+    return m_components.empty() ? kNoTreeNode : node;
 }
 
 TreeNodeId ArchiveTree::AppendNode(TreeNodeId parent, std::string_view text, bool lastNode) {

@@ -28,8 +28,8 @@ public:
 
     // Adds the nodes of an entry path (see entry_path.h) that are not there yet. A new node for
     // the last component carries the entry's sizes; an existing node is never changed, so the
-    // first entry of a path keeps its sizes. Returns that new last node, or kNoTreeNode when the
-    // path was there already.
+    // first entry of a path keeps its sizes. Returns the node of the last component, new or not
+    // (kNoTreeNode for a path without components).
     TreeNodeId InsertEntryPath(std::string_view entryPath, const archive_entry_info& info);
     // The first child of `node` whose text equals `component`: on success `node` becomes it.
     bool FindChildByText(TreeNodeId& node, std::string_view component) const;

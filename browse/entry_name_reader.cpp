@@ -19,13 +19,24 @@ int EntryNameReader::Read(archive_handle* archive) {
     std::fill_n(m_name.begin(), m_usedBytes, '\0');
     info = archive_entry_info{};
     const int result = archive_get_entry_info(archive, &info, m_name.data(), kNameBufferSize,
-                                              m_extra.data(), kExtraFieldBufferSize, nullptr, 0);
+                                              nullptr, 0, nullptr, 0);
     m_usedBytes = std::min<size_t>(size_t(info.name_length) + 1, kNameBufferSize);
     if (result == ARCHIVE_OK) {
-        DecodeEntryName(std::string_view(m_name.data(), m_usedBytes - 1), info.flags,
-                        std::string_view(m_extra.data(), info.extra_length), name);
+        DecodeEntryName(std::string_view(m_name.data(), m_usedBytes - 1), ExtraField(archive),
+                        name);
     }
     return result;
+}
+
+std::string_view EntryNameReader::ExtraField(archive_handle* archive) {
+    if (info.extra_length == 0)
+        return {};
+    // Read apart from the info, so that an extra field that cannot be read costs the entry only
+    // its Unicode Path field, never the entry itself.
+    const int length =
+        archive_get_entry_extra_field(archive, m_extra.data(), kExtraFieldBufferSize);
+    return length > 0 ? std::string_view(m_extra.data(), static_cast<size_t>(length))
+                      : std::string_view();
 }
 
 int WalkEntries(archive_handle* archive, uint64_t entryCount,

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 class EntryNameReader {
@@ -21,6 +22,9 @@ public:
     EntryName name;
 
 private:
+    // The current entry's central extra field, empty when it has none or it cannot be read.
+    std::string_view ExtraField(archive_handle* archive);
+
     std::vector<char> m_name;
     std::vector<char> m_extra;
     size_t m_usedBytes = 0;

@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr uint32_t kUtf8NameFlag = 1u << 11;
 constexpr uint16_t kUnicodePathExtraId = 0x7075;
 constexpr uint8_t kUnicodePathVersion = 1;
 // Version (1 byte) and the CRC-32 of the stored name (4 bytes) before the UTF-8 name.
@@ -65,19 +64,21 @@ char NativePathSeparator() {
     return static_cast<char>(wxFileName::GetPathSeparator());
 }
 
-void DecodeEntryName(std::string_view storedName, uint32_t flags, std::string_view extra,
-                     EntryName& name) {
+void DecodeEntryName(std::string_view storedName, std::string_view extra, EntryName& name) {
     const std::string_view stored = UpToFirstNul(storedName);
+    // The stored bytes alone decide whether this is a folder entry.
+    const bool storedIsFolder = !stored.empty() && stored.back() == '/';
     name.path.clear();
-    std::string_view unicode = UnicodePathName(storedName, extra);
-    if (!unicode.empty()) {
+    const std::string_view unicode = UnicodePathName(storedName, extra);
+    // A field that would turn a file into a folder or back is not the same entry's name.
+    if (!unicode.empty() && (unicode.back() == '/') == storedIsFolder) {
         name.path.assign(unicode);
-    } else if ((flags & kUtf8NameFlag) != 0 && IsValidUtf8(stored)) {
+    } else if (IsValidUtf8(stored)) {
         name.path.assign(stored);
     } else {
         AppendLatin1AsUtf8(name.path, stored);
     }
-    name.isFolder = !name.path.empty() && name.path.back() == '/';
+    name.isFolder = storedIsFolder;
     const char separator = NativePathSeparator();
     if (separator != '/') {
         std::replace(name.path.begin(), name.path.end(), '/', separator);
@@ -109,5 +110,9 @@ void SplitEntryPath(std::string_view entryPath, std::vector<std::string_view>& c
 }
 
 wxString TextFromUtf8(std::string_view bytes) {
+    // The toolkit takes an empty result from a pointer at a non-NUL byte (an empty component
+    // inside a longer name) for a failed conversion and asserts.
+    if (bytes.empty())
+        return wxString();
     return wxString::FromUTF8Unchecked(bytes.data(), bytes.size());
 }

@@ -13,7 +13,7 @@ const char* const kReadFailureMessage = "Failed to read the Zip archive";
 
 ListingOutcome ListArchiveEntries(archive_handle* archive, ArchiveTree& tree,
                                   ListingFailureReporter& reporter, PassProgress* progress,
-                                  const NewFileNode& onNewFile) {
+                                  const FileEntryListed& onFileEntry) {
     archive_global_info global{};
     if (archive_get_global_info(archive, &global) != ARCHIVE_OK) {
         reporter.ReportListingFailure(kReadFailureMessage);
@@ -27,9 +27,12 @@ ListingOutcome ListArchiveEntries(archive_handle* archive, ArchiveTree& tree,
     tree.Reserve(global.entry_count);
     const int walked = WalkEntries(archive, global.entry_count, [&](const EntryNameReader& entry) {
         if (!entry.name.isFolder) {
-            const TreeNodeId created = tree.InsertEntryPath(entry.name.path, entry.info);
-            if (onNewFile && created != kNoTreeNode) {
-                onNewFile(created, entry.info);
+            const size_t nodesBefore = tree.NodeCount();
+            const TreeNodeId node = tree.InsertEntryPath(entry.name.path, entry.info);
+            // A node exists only with its ancestors: nodes are added exactly when the path's
+            // last node is new.
+            if (onFileEntry && node != kNoTreeNode) {
+                onFileEntry(node, tree.NodeCount() > nodesBefore, entry.info);
             }
         }
         return meter.FinishEntry();

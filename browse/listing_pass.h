@@ -29,12 +29,15 @@ enum class ListingOutcome {
 // folder entry. On a read failure the entries before it stay in the tree and the reporter is
 // told before this returns. The tree is not ordered and the archive is left open. `progress`
 // (may be null) hears of the entries read, against the entry count.
-// `onNewFile`, when given, hears of every file node that an entry creates, with that entry's
-// info, for callers that show more of an entry than the tree keeps.
-using NewFileNode = std::function<void(TreeNodeId node, const archive_entry_info& info)>;
+// `onFileEntry`, when given, hears of every file entry in archive order, for callers that show
+// every entry and more of it than the tree keeps: the node of its path's last component, whether
+// the entry made that node (the node then carries its sizes; otherwise an earlier entry of the
+// same path, or of a path through it, made it), and its info.
+using FileEntryListed =
+    std::function<void(TreeNodeId node, bool madeNode, const archive_entry_info& info)>;
 ListingOutcome ListArchiveEntries(archive_handle* archive, ArchiveTree& tree,
                                   ListingFailureReporter& reporter,
                                   PassProgress* progress = nullptr,
-                                  const NewFileNode& onNewFile = {});
+                                  const FileEntryListed& onFileEntry = {});
 
 #endif

@@ -54,6 +54,9 @@ void ProgressMeter::Finish() {
 }
 
 bool ProgressMeter::ReportIfDue() {
+    if (!m_stopped && m_sink->StopAsked()) {
+        m_stopped = true;
+    }
     if (m_stopped) {
         return false;
     }

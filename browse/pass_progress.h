@@ -32,6 +32,9 @@ public:
     // False asks the pass to stop as soon as it can (the user cancelled). The answer to a
     // finished report does not matter.
     virtual bool Report(const PassProgressState& state) = 0;
+    // True once the user asked to stop in a way that needs no report to be seen (Ctrl+C on a
+    // terminal): the pass then stops at its next step instead of at its next report.
+    virtual bool StopAsked() const { return false; }
     // The time that the throttle and the elapsed time go by; tests may run it faster. A pass
     // looks at it once per entry and per piece, so it is read where it costs least: to a few
     // milliseconds, ample for ten reports a second.

@@ -4,7 +4,9 @@
 #include "browse/printable_text.h"
 #include "cli/terminal_progress.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -26,15 +28,25 @@ private:
 
 std::string CannotOpenText(const std::string& archivePath) {
     struct stat status;
-    const bool exists = stat(archivePath.c_str(), &status) == 0;
-    const std::string cause = !exists                   ? std::strerror(errno)
-                              : S_ISDIR(status.st_mode) ? "it is a directory"
-                                                        : "not a readable ZIP archive";
+    std::string cause;
+    if (stat(archivePath.c_str(), &status) != 0) {
+        cause = std::strerror(errno);
+    } else if (S_ISDIR(status.st_mode)) {
+        cause = "it is a directory";
+    } else if (!S_ISREG(status.st_mode)) {
+        cause = "not a regular file";
+    } else {
+        // Opened only to learn why the reader could not: a regular file does not block.
+        const int fd = open(archivePath.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+        cause = fd < 0 ? std::strerror(errno) : "not a readable ZIP archive";
+        if (fd >= 0)
+            close(fd);
+    }
     return "cannot open '" + PrintableText(archivePath) + "': " + cause;
 }
 
 bool ListArchive(const std::string& archivePath, ArchiveTree& tree, TerminalLine& line,
-                 const NewFileNode& onNewFile) {
+                 const FileEntryListed& onFileEntry) {
     archive_handle* archive = archive_open(archivePath.c_str());
     if (archive == nullptr) {
         line.Print("sequestor: " + CannotOpenText(archivePath));
@@ -44,7 +56,7 @@ bool ListArchive(const std::string& archivePath, ArchiveTree& tree, TerminalLine
     ListingOutcome outcome;
     {
         TerminalProgress progress(line, TerminalProgress::Pass::listing);
-        outcome = ListArchiveEntries(archive, tree, reporter, &progress, onNewFile);
+        outcome = ListArchiveEntries(archive, tree, reporter, &progress, onFileEntry);
     }
     archive_close(archive);
     tree.Order();

@@ -12,9 +12,10 @@
 // True when the whole central directory was read; on false the tree holds what was read before
 // the failure, ordered, and the failure was reported.
 bool ListArchive(const std::string& archivePath, ArchiveTree& tree, TerminalLine& line,
-                 const NewFileNode& onNewFile = {});
+                 const FileEntryListed& onFileEntry = {});
 
-// "cannot open 'x.zip': No such file or directory", for an archive that does not open.
+// "cannot open 'x.zip': Permission denied", for an archive that does not open: the system's
+// reason where it gives one.
 std::string CannotOpenText(const std::string& archivePath);
 
 #endif

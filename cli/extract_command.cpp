@@ -12,18 +12,48 @@
 #include "extract/selection_set.h"
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
 constexpr int kUsageError = 2;
 constexpr int kInterrupted = 130;
 
-// A path as `list` prints it: components joined by "/", a folder with one more "/" at the end.
-TreeNodeId FindPrintedPath(const ArchiveTree& tree, std::string_view path) {
-    if (!path.empty() && path.back() == '/')
+// What a PATH names: a node of the tree, taken as a folder (what lies below it) or, for a node
+// that is both, as the file entries of its own path.
+struct NamedPath {
+    TreeNodeId node = kNoTreeNode;
+    bool fileOfFolder = false;
+};
+
+// A path of components joined by "/", a folder's with one more "/" at the end, which may be left
+// out. Without it, a node that is a folder and also the path of file entries names those
+// entries, as `list` prints them.
+NamedPath FindPath(const ArchiveTree& tree, const std::unordered_set<TreeNodeId>& laterFiles,
+                   std::string_view path) {
+    const bool folder = !path.empty() && path.back() == '/';
+    if (folder)
         path.remove_suffix(1);
-    return tree.FindPath(path);
+    NamedPath named;
+    named.node = tree.FindPath(path);
+    named.fileOfFolder = named.node != kNoTreeNode && !folder && tree.HasChildren(named.node) &&
+                         (tree.IsLastNode(named.node) || laterFiles.count(named.node) != 0);
+    return named;
+}
+
+// A PATH as the text listing prints it (escapes read back), else as it stands, which is how the
+// JSON listing gives it; with `literal` only as it stands.
+NamedPath FindPrintedPath(const ArchiveTree& tree, const std::unordered_set<TreeNodeId>& laterFiles,
+                          const std::string& path, bool literal) {
+    std::string unescaped;
+    if (!literal && ReadPrintable(path, unescaped)) {
+        const NamedPath named = FindPath(tree, laterFiles, unescaped);
+        if (named.node != kNoTreeNode)
+            return named;
+    }
+    return FindPath(tree, laterFiles, path);
 }
 
 // Every node's place in the tree's order, so the chosen nodes come parents first as the window's
@@ -59,17 +89,31 @@ int RunExtract(const ExtractOptions& options) {
     if (!PasswordAvailable(line))
         return 1;
     ArchiveTree tree;
-    if (!ListArchive(options.archive, tree, line))
+    // Where a file entry ends at a node that an earlier entry made a folder of: the nodes that
+    // file entries made are the tree's last nodes.
+    std::unordered_set<TreeNodeId> laterFiles;
+    const FileEntryListed noteLaterFile = [&laterFiles](TreeNodeId node, bool madeNode,
+                                                        const archive_entry_info&) {
+        if (!madeNode)
+            laterFiles.insert(node);
+    };
+    if (!ListArchive(options.archive, tree, line, noteLaterFile))
         return TerminalProgress::Interrupted() ? kInterrupted : 1;
 
+    const ArchiveTreeItems items(tree);
     std::vector<TreeNodeId> chosen;
+    std::vector<SelectedItem> filesOfFolders;
     for (const std::string& path : options.paths) {
-        const TreeNodeId node = FindPrintedPath(tree, path);
-        if (node == kNoTreeNode) {
+        const NamedPath named = FindPrintedPath(tree, laterFiles, path, options.literalPaths);
+        if (named.node == kNoTreeNode) {
             line.Print("sequestor: no such path in the archive: '" + PrintableText(path) + "'");
             return kUsageError;
         }
-        chosen.push_back(node);
+        if (named.fileOfFolder)
+            filesOfFolders.push_back(
+                {SelectionPathOf(items, ArchiveTreeItems::ItemOf(named.node)), false});
+        else
+            chosen.push_back(named.node);
     }
     if (options.paths.empty()) {
         for (TreeNodeId node = tree.FirstChild(ArchiveTree::kRoot); node != kNoTreeNode;
@@ -85,21 +129,24 @@ int RunExtract(const ExtractOptions& options) {
     for (const TreeNodeId node : chosen)
         selected.push_back(ArchiveTreeItems::ItemOf(node));
 
+    std::vector<SelectedItem> selectedItems = SelectedItemsOf(items, selected);
+    selectedItems.insert(selectedItems.end(), filesOfFolders.begin(), filesOfFolders.end());
     wxArrayString folders;
     wxArrayString files;
-    CollectSelectionPaths(SelectedItemsOf(ArchiveTreeItems(tree), selected), folders, files);
+    CollectSelectionPaths(selectedItems, folders, files);
     const SelectionSet selection(folders, files);
-    TerminalPrompter prompter(line, options.overwrite);
+    const ExtractionTarget target{options.directory, Shown(options.directory)};
+    TerminalPrompter prompter(line, options.overwrite, target);
     TerminalProgress progress(line, TerminalProgress::Pass::extraction);
     archive_handle* archive = nullptr;
     const ExtractionSummary summary =
         ExtractionPass(selection, prompter, &progress, options.keepGoing)
-            .Run(options.archive.c_str(), {options.directory, Shown(options.directory)}, archive);
+            .Run(options.archive.c_str(), target, archive);
     if (summary.cancelled) {
         line.Print("sequestor: interrupted; the file being written was not left behind");
         return kInterrupted;
     }
-    if (options.keepGoing || (!options.quiet && summary.failed > 0)) {
+    if (!options.quiet && (options.keepGoing || summary.failed > 0)) {
         line.Print("sequestor: " + std::to_string(summary.written) + " extracted, " +
                    std::to_string(summary.kept) + " kept, " + std::to_string(summary.failed) +
                    " failed");

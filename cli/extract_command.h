@@ -12,6 +12,7 @@ struct ExtractOptions {
     std::string archive;
     std::string directory;
     std::vector<std::string> paths; // as `sequestor list` prints them; none selects everything
+    bool literalPaths = false;      // the paths as they stand, with no escapes read back
     OverwritePolicy overwrite = OverwritePolicy::never;
     bool keepGoing = false;
     bool quiet = false;

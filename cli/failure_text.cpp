@@ -6,6 +6,7 @@
 
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace {
@@ -20,6 +21,39 @@ std::string SystemCause(int error, const char* otherwise) {
 
 std::string Quoted(const wxString& path) {
     return "'" + PrintableText(path.utf8_string()) + "'";
+}
+
+// What the provider said about the key file when it last found no password.
+std::string KeyFileProblemText() {
+    switch (archive_password_problem()) {
+    case ArchivePasswordProblem::missing:
+        return std::strerror(ENOENT);
+    case ArchivePasswordProblem::permission_denied:
+        return std::strerror(EACCES);
+    case ArchivePasswordProblem::directory:
+        return "it is a directory";
+    case ArchivePasswordProblem::not_regular_file:
+        return "it is not a regular file";
+    case ArchivePasswordProblem::too_large:
+        return "it is larger than 64 KiB";
+    case ArchivePasswordProblem::empty:
+        return "it is empty";
+    case ArchivePasswordProblem::read_error:
+        return SystemCause(archive_password_system_error(), "read error");
+    case ArchivePasswordProblem::none:
+    case ArchivePasswordProblem::no_location:
+        break;
+    }
+    return "";
+}
+
+std::string PasswordCause() {
+    const std::string location = archive_password_location();
+    if (location.empty())
+        return "no archive password: no key file location is set";
+    const std::string problem = KeyFileProblemText();
+    return "no archive password: cannot read the key file '" + PrintableText(location) + "'" +
+           (problem.empty() ? "" : ": " + problem);
 }
 
 } // namespace
@@ -39,12 +73,8 @@ std::string FailureCause(const ExtractionFailure& failure) {
         return failure.systemError == ELOOP || failure.systemError == EEXIST
                    ? "something that is not a regular file stands in its place"
                    : SystemCause(failure.systemError, "cannot open it for writing");
-    case FailureStage::password: {
-        const std::string location = archive_password_location();
-        return location.empty() ? "no archive password: no key file location is set"
-                                : "no archive password: cannot read the key file '" +
-                                      PrintableText(location) + "'";
-    }
+    case FailureStage::password:
+        return PasswordCause();
     case FailureStage::openEntry:
         if (failure.code == ARCHIVE_PARAM_ERROR)
             return "wrong password";

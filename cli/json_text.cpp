@@ -1,38 +1,42 @@
 #include "cli/json_text.h"
 
-#include "browse/utf8_text.h"
+#include "browse/printable_text.h"
 
 #include <cstdio>
 
 std::string JsonString(std::string_view text) {
     std::string out = "\"";
-    size_t i = 0;
-    while (i < text.size()) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte >= 0x80) {
-            // The sequence its lead byte announces if it is well formed, else one replacement
-            // character for this byte.
-            const size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : 2;
-            if (i + length <= text.size() && IsValidUtf8(text.substr(i, length))) {
-                out.append(text.substr(i, length));
-                i += length;
-            } else {
-                out += "\xef\xbf\xbd";
-                ++i;
-            }
+    out.reserve(text.size() + 2);
+    char escape[8];
+    while (!text.empty()) {
+        const Utf8Character character = FirstUtf8Character(text);
+        if (character.length == 0) {
+            out += "\xef\xbf\xbd";
+            text.remove_prefix(1);
             continue;
         }
-        if (byte == '"' || byte == '\\') {
+        if (character.code == '"' || character.code == '\\') {
             out += '\\';
-            out += static_cast<char>(byte);
-        } else if (byte < 0x20 || byte == 0x7F) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", byte);
+            out += static_cast<char>(character.code);
+        } else if (IsEscapedWhenPrinted(character.code)) {
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(character.code));
             out += escape;
         } else {
-            out += static_cast<char>(byte);
+            out.append(text.substr(0, character.length));
         }
-        ++i;
+        text.remove_prefix(character.length);
+    }
+    return out + "\"";
+}
+
+std::string JsonBytes(std::string_view bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out = "\"";
+    out.reserve(2 * bytes.size() + 2);
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        out += digits[byte >> 4];
+        out += digits[byte & 0x0F];
     }
     return out + "\"";
 }

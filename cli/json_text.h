@@ -5,8 +5,13 @@
 #include <string>
 #include <string_view>
 
-// A JSON string literal of UTF-8 text: quotes, backslashes and control characters escaped;
-// bytes that are not UTF-8 (an archive path given as bytes) become U+FFFD.
+// A JSON string literal of UTF-8 text: quotes and backslashes escaped, and every character that
+// the tools never print as they stand (browse/printable_text.h) as \uXXXX, so the document is
+// plain printable UTF-8. Bytes that are not UTF-8 (an archive path given as bytes) become U+FFFD:
+// JsonBytes gives them exactly.
 std::string JsonString(std::string_view text);
+
+// The bytes as a JSON string of lower-case hexadecimal digits, two per byte.
+std::string JsonBytes(std::string_view bytes);
 
 #endif

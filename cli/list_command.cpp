@@ -3,10 +3,12 @@
 #include "archive/archive.h"
 #include "browse/printable_text.h"
 #include "browse/size_text.h"
+#include "browse/utf8_text.h"
 #include "cli/archive_listing.h"
 #include "cli/json_text.h"
 #include "cli/terminal_progress.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <unordered_map>
 #include <utility>
@@ -16,15 +18,79 @@ namespace {
 
 constexpr uint32_t kEncryptedFlag = 1;
 constexpr uint32_t kWinZipAesMethod = 99;
+// AE-2 entries store no CRC-32: their authentication code stands in for it.
+constexpr uint32_t kAesWithoutCrc = 2;
+constexpr uint32_t kNoEntry = UINT32_MAX;
 
-// What the tree does not keep of the entry behind a file node, for the JSON listing.
+// What the tree does not keep of an entry, for the JSON listing.
 struct EntryDetails {
     uint32_t method;
     uint32_t flags;
+    uint32_t aesVendorVersion;
     uint32_t aesStrength;
     uint32_t aesMethod;
     uint32_t crc32;
     uint32_t dosDateTime;
+};
+
+EntryDetails DetailsOf(const archive_entry_info& info) {
+    return {info.compression_method, info.flags, info.aes_vendor_version, info.aes_strength,
+            info.aes_actual_method,  info.crc32, info.dos_date_time};
+}
+
+// The file entries beyond what the tree keeps. The entry that made a file node has the node's
+// sizes; only the others (another entry of the same path, or a file at a path that an earlier
+// entry made a folder of) are kept here, so a plain listing costs little beyond the tree.
+class ListedEntries {
+public:
+    explicit ListedEntries(bool withDetails) : m_withDetails(withDetails) {}
+
+    void Add(TreeNodeId node, bool madeNode, const archive_entry_info& info) {
+        if (madeNode) {
+            if (m_withDetails) {
+                m_ofMadeNodes.resize(std::max<size_t>(m_ofMadeNodes.size(), size_t{node} + 1));
+                m_ofMadeNodes[node] = DetailsOf(info);
+            }
+            return;
+        }
+        const auto index = static_cast<uint32_t>(m_later.size());
+        m_later.push_back(
+            LaterEntry{kNoEntry, info.compressed_size, info.uncompressed_size, DetailsOf(info)});
+        const auto [atNode, first] = m_laterAtNode.try_emplace(node, index, index);
+        if (!first) {
+            m_later[atNode->second.second].next = index;
+            atNode->second.second = index;
+        }
+    }
+
+    // Calls `print(compressed, uncompressed, details)` for every entry of the node's path, in
+    // archive order; `details` is null unless asked for.
+    template <typename Print>
+    void ForEachAt(const ArchiveTree& tree, TreeNodeId node, const Print& print) const {
+        if (tree.IsLastNode(node))
+            print(tree.CompressedSize(node), tree.UncompressedSize(node),
+                  m_withDetails ? &m_ofMadeNodes[node] : nullptr);
+        const auto atNode = m_laterAtNode.find(node);
+        if (atNode == m_laterAtNode.end())
+            return;
+        for (uint32_t i = atNode->second.first; i != kNoEntry; i = m_later[i].next)
+            print(m_later[i].compressedSize, m_later[i].uncompressedSize,
+                  m_withDetails ? &m_later[i].details : nullptr);
+    }
+
+private:
+    struct LaterEntry {
+        uint32_t next; // the next one of the same node, in archive order
+        uint64_t compressedSize;
+        uint64_t uncompressedSize;
+        EntryDetails details;
+    };
+
+    bool m_withDetails;
+    std::vector<EntryDetails> m_ofMadeNodes; // by node
+    std::vector<LaterEntry> m_later;
+    // The first and the last of each node's later entries.
+    std::unordered_map<TreeNodeId, std::pair<uint32_t, uint32_t>> m_laterAtNode;
 };
 
 std::string MethodName(uint32_t method) {
@@ -56,21 +122,27 @@ std::string IsoTime(uint32_t dosDateTime) {
     return text;
 }
 
-class TreePrinter {
+// Every file entry once, in the tree's order (at each level folders first, then files, each by
+// the bytes of their names; entries of one path in archive order), each with its whole path:
+// the output grows with the names' bytes, however deep they nest. Folders are not rows of their
+// own: their paths begin the paths of the entries below them.
+class EntryPrinter {
 public:
-    TreePrinter(const ArchiveTree& tree, ListFormat format,
-                const std::unordered_map<TreeNodeId, EntryDetails>& details)
-        : m_tree(tree), m_format(format), m_details(details) {}
+    EntryPrinter(const ArchiveTree& tree, ListFormat format, const ListedEntries& entries)
+        : m_tree(tree), m_format(format), m_entries(entries) {}
 
     void Print(const std::string& archivePath) {
-        if (m_format == ListFormat::json)
-            std::printf("{\"archive\":%s,\"nodes\":[", JsonString(archivePath).c_str());
+        if (m_format == ListFormat::json) {
+            std::printf("{\"archive\":%s", JsonString(archivePath).c_str());
+            if (!IsValidUtf8(archivePath))
+                std::printf(",\"archiveBytes\":%s", JsonBytes(archivePath).c_str());
+            std::printf(",\"entries\":[");
+        }
         // Tree order with an explicit stack (a name can nest 32,767 levels); the path grows and
         // shrinks in place.
         std::vector<Pending> pending;
         PushChildren(ArchiveTree::kRoot, 0, true, pending);
         std::string path;
-        bool first = true;
         while (!pending.empty()) {
             const Pending next = pending.back();
             pending.pop_back();
@@ -78,11 +150,14 @@ public:
             if (!next.topLevel)
                 path += '/';
             path += m_tree.Text(next.node);
-            if (m_format == ListFormat::json)
-                PrintJson(next.node, path, first);
-            else
-                PrintRow(next.node, path);
-            first = false;
+            m_entries.ForEachAt(
+                m_tree, next.node,
+                [&](uint64_t compressed, uint64_t uncompressed, const EntryDetails* details) {
+                    if (details != nullptr)
+                        PrintJson(path, compressed, uncompressed, *details);
+                    else
+                        PrintRow(path, compressed, uncompressed);
+                });
             PushChildren(next.node, path.size(), false, pending);
         }
         if (m_format == ListFormat::json)
@@ -106,55 +181,54 @@ private:
             pending.push_back(Pending{*child, pathLength, topLevel});
     }
 
-    void PrintRow(TreeNodeId node, const std::string& path) {
-        std::string row = PrintableText(path);
-        if (m_tree.HasChildren(node))
-            row += '/';
-        if (m_tree.IsLastNode(node)) {
-            const uint64_t compressed = m_tree.CompressedSize(node);
-            const uint64_t uncompressed = m_tree.UncompressedSize(node);
-            const bool exact = m_format == ListFormat::bytes;
-            row += '\t' + (exact ? std::to_string(compressed) : SizeText(compressed));
-            row += '\t' + (exact ? std::to_string(uncompressed) : SizeText(uncompressed));
-            row += '\t' + RatioText(CompressionRatio(compressed, uncompressed));
-        }
-        row += '\n';
-        std::fwrite(row.data(), 1, row.size(), stdout);
+    void PrintRow(const std::string& path, uint64_t compressed, uint64_t uncompressed) {
+        m_row.clear();
+        AppendPrintable(m_row, path);
+        const bool exact = m_format == ListFormat::bytes;
+        m_row += '\t';
+        m_row += exact ? std::to_string(compressed) : SizeText(compressed);
+        m_row += '\t';
+        m_row += exact ? std::to_string(uncompressed) : SizeText(uncompressed);
+        m_row += '\t';
+        m_row += RatioText(CompressionRatio(compressed, uncompressed));
+        m_row += '\n';
+        std::fwrite(m_row.data(), 1, m_row.size(), stdout);
     }
 
-    void PrintJson(TreeNodeId node, const std::string& path, bool first) {
-        std::string object = first ? "{" : ",{";
-        object += "\"path\":" + JsonString(path);
-        object += ",\"kind\":";
-        object += m_tree.HasChildren(node) ? "\"folder\"" : "\"file\"";
-        const auto details = m_details.find(node);
-        if (m_tree.IsLastNode(node) && details != m_details.end()) {
-            const EntryDetails& entry = details->second;
-            const uint64_t compressed = m_tree.CompressedSize(node);
-            const uint64_t uncompressed = m_tree.UncompressedSize(node);
-            const bool aes = entry.method == kWinZipAesMethod;
-            object += ",\"compressedSize\":" + std::to_string(compressed);
-            object += ",\"uncompressedSize\":" + std::to_string(uncompressed);
-            object += ",\"ratio\":" + RatioText(CompressionRatio(compressed, uncompressed));
-            object += ",\"method\":" + JsonString(MethodName(aes ? entry.aesMethod : entry.method));
-            object += ",\"encryption\":";
-            object += aes ? "\"winzip-aes\""
-                          : ((entry.flags & kEncryptedFlag) != 0 ? "\"traditional\"" : "\"none\"");
-            if (aes)
-                object += ",\"aesBits\":" + std::to_string(64 + 64 * entry.aesStrength);
+    void PrintJson(const std::string& path, uint64_t compressed, uint64_t uncompressed,
+                   const EntryDetails& entry) {
+        m_row = m_first ? "{" : ",{";
+        m_first = false;
+        const bool aes = entry.method == kWinZipAesMethod;
+        m_row += "\"path\":" + JsonString(path);
+        m_row += ",\"compressedSize\":" + std::to_string(compressed);
+        m_row += ",\"uncompressedSize\":" + std::to_string(uncompressed);
+        m_row += ",\"ratio\":" + RatioText(CompressionRatio(compressed, uncompressed));
+        m_row += ",\"method\":" + JsonString(MethodName(aes ? entry.aesMethod : entry.method));
+        m_row += ",\"encryption\":";
+        m_row += aes ? "\"winzip-aes\""
+                     : ((entry.flags & kEncryptedFlag) != 0 ? "\"traditional\"" : "\"none\"");
+        if (aes)
+            m_row += ",\"aesBits\":" + std::to_string(64 + 64 * entry.aesStrength);
+        m_row += ",\"crc32\":";
+        if (aes && entry.aesVendorVersion == kAesWithoutCrc) {
+            m_row += "null";
+        } else {
             char crc[16];
             std::snprintf(crc, sizeof crc, "\"%08x\"", entry.crc32);
-            object += ",\"crc32\":" + std::string(crc);
-            object += ",\"modified\":" + IsoTime(entry.dosDateTime);
+            m_row += crc;
         }
-        object += "}";
-        std::fwrite(object.data(), 1, object.size(), stdout);
+        m_row += ",\"modified\":" + IsoTime(entry.dosDateTime);
+        m_row += "}";
+        std::fwrite(m_row.data(), 1, m_row.size(), stdout);
     }
 
     const ArchiveTree& m_tree;
     ListFormat m_format;
-    const std::unordered_map<TreeNodeId, EntryDetails>& m_details;
+    const ListedEntries& m_entries;
     std::vector<TreeNodeId> m_children;
+    std::string m_row;
+    bool m_first = true;
 };
 
 } // namespace
@@ -162,22 +236,18 @@ private:
 int RunList(const std::string& archivePath, ListFormat format, bool quiet) {
     TerminalLine line(quiet);
     ArchiveTree tree;
-    std::unordered_map<TreeNodeId, EntryDetails> details;
-    NewFileNode onNewFile;
-    if (format == ListFormat::json) {
-        onNewFile = [&details](TreeNodeId node, const archive_entry_info& info) {
-            details.emplace(node,
-                            EntryDetails{info.compression_method, info.flags, info.aes_strength,
-                                         info.aes_actual_method, info.crc32, info.dos_date_time});
-        };
-    }
-    const bool complete = ListArchive(archivePath, tree, line, onNewFile);
+    ListedEntries entries(format == ListFormat::json);
+    const bool complete =
+        ListArchive(archivePath, tree, line,
+                    [&entries](TreeNodeId node, bool madeNode, const archive_entry_info& info) {
+                        entries.Add(node, madeNode, info);
+                    });
     if (TerminalProgress::Interrupted())
         return 130;
     static char buffer[1 << 20];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
-    TreePrinter(tree, format, details).Print(archivePath);
-    if (std::fflush(stdout) != 0) {
+    EntryPrinter(tree, format, entries).Print(archivePath);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         line.Print("sequestor: cannot write the listing");
         return 1;
     }

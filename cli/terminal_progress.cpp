@@ -1,5 +1,6 @@
 #include "cli/terminal_progress.h"
 
+#include "browse/byte_amount.h"
 #include "browse/printable_text.h"
 
 #include <csignal>
@@ -15,19 +16,6 @@ volatile std::sig_atomic_t g_interrupted = 0;
 void OnInterrupt(int) {
     g_interrupted = 1;
     std::signal(SIGINT, SIG_DFL);
-}
-
-std::string Amount(double bytes) {
-    static const char* const units[] = {"B", "KB", "MB", "GB", "TB"};
-    size_t unit = 0;
-    while (bytes >= 1024 && unit + 1 < sizeof units / sizeof *units) {
-        bytes /= 1024;
-        ++unit;
-    }
-    char text[32];
-    std::snprintf(text, sizeof text, unit == 0 || bytes >= 10 ? "%.0f %s" : "%.1f %s", bytes,
-                  units[unit]);
-    return text;
 }
 
 } // namespace
@@ -52,7 +40,7 @@ bool TerminalProgress::Report(const PassProgressState& state) {
         return true;
     }
     if (m_line.Enabled()) {
-        char counts[96];
+        char counts[128];
         if (m_pass == Pass::listing) {
             std::snprintf(counts, sizeof counts, "reading entry %llu of %llu",
                           static_cast<unsigned long long>(state.entriesDone),
@@ -65,13 +53,13 @@ bool TerminalProgress::Report(const PassProgressState& state) {
                     ? 0
                     : static_cast<int>(100.0 * static_cast<double>(state.bytesDone) /
                                        static_cast<double>(state.bytesTotal));
-            std::snprintf(
-                counts, sizeof counts, "%3d%%  %s of %s  %llu/%llu files  %s/s  ", percent,
-                Amount(static_cast<double>(state.bytesDone)).c_str(),
-                Amount(static_cast<double>(state.bytesTotal)).c_str(),
-                static_cast<unsigned long long>(state.entriesDone),
-                static_cast<unsigned long long>(state.entriesTotal),
-                Amount(seconds > 0 ? static_cast<double>(state.bytesDone) / seconds : 0).c_str());
+            const double rate = seconds > 0 ? static_cast<double>(state.bytesDone) / seconds : 0;
+            std::snprintf(counts, sizeof counts, "%3d%%  %s of %s  %llu/%llu files  %s/s  ",
+                          percent, ByteAmountText(state.bytesDone).c_str(),
+                          ByteAmountText(state.bytesTotal).c_str(),
+                          static_cast<unsigned long long>(state.entriesDone),
+                          static_cast<unsigned long long>(state.entriesTotal),
+                          ByteAmountText(static_cast<uint64_t>(rate)).c_str());
             m_line.Show(counts + PrintableText(state.currentEntry));
         }
     }

@@ -17,6 +17,7 @@ public:
     TerminalProgress& operator=(const TerminalProgress&) = delete;
 
     bool Report(const PassProgressState& state) override;
+    bool StopAsked() const override { return Interrupted(); }
     // Ctrl+C was pressed during the pass.
     static bool Interrupted();
 

@@ -1,10 +1,65 @@
 #include "cli/terminal_prompter.h"
 
 #include "browse/printable_text.h"
+#include "cli/failed_directory.h"
 #include "cli/failure_text.h"
+#include "cli/terminal_progress.h"
 
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <string>
+
+namespace {
+
+enum class Answer { yes, no, endOfInput, interrupted };
+
+// One line of standard input, read a byte at a time so that what follows it is left for the next
+// question. Ctrl+C while it waits gives up at once: Ctrl+C is blocked except inside the wait, so
+// it cannot slip in between the look at the flag and the wait.
+Answer ReadAnswer() {
+    sigset_t interrupt;
+    sigset_t previous;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    sigprocmask(SIG_BLOCK, &interrupt, &previous);
+    Answer answer = Answer::no;
+    bool first = true;
+    for (;;) {
+        if (TerminalProgress::Interrupted()) {
+            answer = Answer::interrupted;
+            break;
+        }
+        pollfd input{STDIN_FILENO, POLLIN, 0};
+        if (ppoll(&input, 1, nullptr, &previous) < 0) {
+            if (errno == EINTR)
+                continue;
+            answer = Answer::endOfInput;
+            break;
+        }
+        char byte = 0;
+        const ssize_t got = read(STDIN_FILENO, &byte, 1);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            answer = first ? Answer::endOfInput : answer;
+            break;
+        }
+        if (byte == '\n')
+            break;
+        if (first)
+            answer = byte == 'y' || byte == 'Y' ? Answer::yes : Answer::no;
+        first = false;
+    }
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return answer;
+}
+
+} // namespace
 
 bool TerminalPrompter::AskOverwrite(const wxString& message) {
     const std::string question = PrintableText(message.utf8_string());
@@ -20,16 +75,36 @@ bool TerminalPrompter::AskOverwrite(const wxString& message) {
     m_line.Clear();
     std::fprintf(stderr, "%s [y/N] ", question.c_str());
     std::fflush(stderr);
-    char answer[64] = {};
-    // End of input answers No, as closing the window's question does.
-    if (std::fgets(answer, sizeof answer, stdin) == nullptr) {
+    const Answer answer = ReadAnswer();
+    // End of input answers No, as closing the window's question does; after Ctrl+C the pass
+    // stops before it touches the file (the progress sees the interrupt).
+    if (answer == Answer::endOfInput || answer == Answer::interrupted)
         std::fputc('\n', stderr);
-        return false;
-    }
-    return answer[0] == 'y' || answer[0] == 'Y';
+    return answer == Answer::yes;
 }
 
 void TerminalPrompter::ShowError(const wxString&, const ExtractionFailure& failure) {
     ++m_errors;
-    m_line.Print("sequestor: " + FailureText(failure));
+    ExtractionFailure shown = failure;
+    // A name too long for the system is not the fault of one directory on the way.
+    if (failure.stage == FailureStage::createDirectory && failure.systemError != ENAMETOOLONG)
+        shown.subject = FailedDirectory(failure.subject);
+    m_line.Print("sequestor: " + FailureText(shown));
+}
+
+wxString TerminalPrompter::FailedDirectory(const wxString& subject) const {
+    // The subject is the shown directory followed by UTF-8 entry components; the file system
+    // knows the directory by its own bytes. Both have their separators at the same places.
+    const std::string shown = subject.utf8_string();
+    const std::string shownDirectory = m_target.shown.utf8_string();
+    if (shown.compare(0, shownDirectory.size(), shownDirectory) != 0)
+        return subject;
+    const std::string native = m_target.path + shown.substr(shownDirectory.size());
+    const size_t length = FailedDirectoryLength(native, m_target.path.size());
+    const size_t separators = std::count(native.begin(), native.begin() + length, '/');
+    size_t end = 0;
+    for (size_t seen = 0; seen < separators; ++seen)
+        end = shown.find('/', end) + 1;
+    const size_t shownLength = length == native.size() ? shown.size() : shown.find('/', end);
+    return wxString::FromUTF8(shown.substr(0, shownLength));
 }

@@ -5,13 +5,16 @@
 #define ORVANE_CLI_TERMINAL_PROMPTER_H
 
 #include "cli/terminal_line.h"
+#include "extract/extraction_pass.h"
 #include "extract/extraction_prompter.h"
 
 enum class OverwritePolicy { ask, always, never };
 
 class TerminalPrompter : public ExtractionPrompter {
 public:
-    TerminalPrompter(TerminalLine& line, OverwritePolicy policy) : m_line(line), m_policy(policy) {}
+    // `target` is the directory that the pass writes below.
+    TerminalPrompter(TerminalLine& line, OverwritePolicy policy, const ExtractionTarget& target)
+        : m_line(line), m_policy(policy), m_target(target) {}
 
     bool AskOverwrite(const wxString& message) override;
     void ShowError(const wxString& message, const ExtractionFailure& failure) override;
@@ -19,8 +22,13 @@ public:
     int Errors() const { return m_errors; }
 
 private:
+    // The directory on the failure's path that could not be made, in place of the one that the
+    // entry's file goes in.
+    wxString FailedDirectory(const wxString& subject) const;
+
     TerminalLine& m_line;
     OverwritePolicy m_policy;
+    const ExtractionTarget& m_target;
     int m_errors = 0;
 };
 

@@ -49,9 +49,14 @@ int RunTest(const std::string& archivePath, bool quiet) {
         line.Print("sequestor: interrupted");
         return 130;
     }
-    if (!summary.archiveFailed || summary.checked > 0)
+    if (!quiet && (!summary.archiveFailed || summary.checked > 0))
         std::printf("%llu entries checked, %llu failed\n",
                     static_cast<unsigned long long>(summary.checked),
                     static_cast<unsigned long long>(summary.failed));
+    // The results are the point of the command: when they cannot be written, it failed.
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        line.Print("sequestor: cannot write the results");
+        return 1;
+    }
     return summary.failed == 0 && !summary.archiveFailed ? 0 : 1;
 }

@@ -22,7 +22,8 @@ struct EntryToWrite {
 
 // Failures are reported to the prompter. A new file that fails stays on disk as written so far
 // (empty when nothing was); an existing file that the user agreed to overwrite is replaced only
-// by a complete, checked entry. A cancelled entry leaves nothing behind.
+// by a complete, checked entry, unless its directory takes no new file and it can only be
+// written in place. A cancelled entry leaves nothing behind.
 EntryOutcome ExtractEntry(archive_handle* archive, TargetDirectory& target,
                           const EntryToWrite& entry, ExtractionPrompter& prompter,
                           EntryDataBuffer& buffer, ProgressMeter& progress);

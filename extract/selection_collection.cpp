@@ -4,6 +4,7 @@
 
 #include <wx/filename.h>
 
+#include <cstddef>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -14,6 +15,12 @@ wxString SelectionPathOf(const SelectableTree& tree, SelectableTree::Item item) 
          current = tree.Parent(current)) {
         texts.push_back(tree.Text(current));
     }
+    // A separator goes in front of the path built so far only when that path is not empty, so
+    // empty texts at the item's end add nothing: an empty-named folder has its parent's path.
+    size_t emptyAtEnd = 0;
+    while (emptyAtEnd < texts.size() && texts[emptyAtEnd].empty())
+        ++emptyAtEnd;
+    texts.erase(texts.begin(), texts.begin() + static_cast<std::ptrdiff_t>(emptyAtEnd));
     size_t length = texts.empty() ? 0 : texts.size() - 1;
     for (const wxString& text : texts)
         length += text.length();

@@ -16,7 +16,9 @@ struct SelectedItem {
 };
 
 // The item's text preceded by its ancestors' texts, outermost first, the root excluded, joined by
-// the native separator; empty for the root and for no item. Linear in the path's length.
+// the native separator, where a text is followed by a separator only when a non-empty text
+// comes after it: an empty-named item's path is its parent's. Empty for the root and for no
+// item. Linear in the path's length.
 wxString SelectionPathOf(const SelectableTree& tree, SelectableTree::Item item);
 
 // The selected items (`selected` in tree order: an item before its descendants) as paths, less

@@ -5,7 +5,8 @@
 // directory (links planted there, a directory swapped during the run) can send a write outside
 // it. The chosen directory itself may be a link: the user picked it. Only regular files are ever
 // opened for writing, and an existing file is replaced only once the entry written in its place
-// is known good: until then it stays exactly as it was.
+// is known good: until then it stays exactly as it was. The one exception is a file the user may
+// write in a directory the user may not: it can only be overwritten in place.
 //
 // Entry paths are UTF-8 and separated by native separators; empty components are skipped, as
 // the file system would skip them in a joined path. The interface knows nothing of the toolkit,
@@ -37,7 +38,8 @@ enum class PlaceKind {
 class TargetDirectory;
 
 // One entry's file while it is written. Either a new file created at the entry's place, or a
-// temporary file beside an existing file or link, which replaces it only at Commit.
+// temporary file beside an existing file or link, which replaces it only at Commit, or, where no
+// temporary file can be made, the existing file itself, truncated when the entry's data starts.
 class OutputFile : public EntryDataSink {
 public:
     OutputFile();
@@ -50,11 +52,12 @@ public:
     // The entry is good: a new file is closed; a replacement is flushed and renamed into place.
     // False when that fails; the old file is then untouched and the temporary file gone.
     bool Commit();
-    // The entry failed: a new file stays as written so far; a replacement's temporary file is
-    // removed and the old file stays as it was.
+    // The entry failed: a new file, or one written in place, stays as written so far; a
+    // replacement's temporary file is removed and the old file stays as it was.
     void Fail();
     // The user stopped the entry: it leaves nothing behind. A new file is removed (only if it is
-    // still the file this object created), a replacement's temporary file too.
+    // still the file this object created), a replacement's temporary file too; a file written in
+    // place is left empty once its old content was truncated.
     void Discard();
 
 private:
@@ -83,7 +86,8 @@ public:
     bool MakeParents(std::string_view entryPath);
     // Opens the file for the entry whose parents MakeParents made. With `replace` (the user agreed
     // to overwrite) an existing regular file or link at the place is replaced at Commit; a file
-    // the user may not write is refused as it would be refused to open. Without it, anything at
+    // the user may not write is refused as it would be refused to open, and a file the user may
+    // write in a directory that takes no new file is written in place. Without it, anything at
     // the place refuses the open. Only one output is open at a time, and it must be finished
     // before the next MakeParents.
     bool OpenOutput(std::string_view entryPath, bool replace, OutputFile& output);

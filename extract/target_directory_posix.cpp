@@ -44,11 +44,21 @@ void CloseDescriptor(int& fd) {
     fd = -1;
 }
 
+// Writes to the descriptor wait as writes normally do; it was opened not to wait for a reader.
+bool WriteBlocking(int fd) {
+    const int flags = fcntl(fd, F_GETFL);
+    return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0;
+}
+
 // A path the system would refuse as a whole keeps being refused when it is walked one component
 // at a time: an entry nested deeper than that is not written, as before, rather than leaving a
-// directory chain that few tools can name or remove.
+// directory chain that few tools can name or remove. errno then says why, as the system would.
 bool LongerThanTheSystemTakes(size_t rootLength, std::string_view entryPart) {
-    return rootLength + 1 + entryPart.size() >= PATH_MAX;
+    if (rootLength + 1 + entryPart.size() < PATH_MAX) {
+        return false;
+    }
+    errno = ENAMETOOLONG;
+    return true;
 }
 
 // The non-empty components of an entry path.
@@ -98,9 +108,13 @@ bool CreateChosenDirectory(const std::string& path) {
 } // namespace
 
 struct OutputFile::State {
-    enum class Kind { none, created, replacement };
+    // inPlace: the existing file itself, where no temporary file could be made beside it.
+    enum class Kind { none, created, replacement, inPlace };
     Kind kind = Kind::none;
     int fd = -1;
+    // In place, the old file is truncated only once the entry's first bytes (or its end) arrive:
+    // an entry that fails before its data, as for a wrong password, leaves it as it was.
+    bool truncatePending = false;
     int directory = -1; // the parent's descriptor, owned by the target directory
     std::string name;
     std::string temporaryName;
@@ -110,6 +124,12 @@ struct OutputFile::State {
     bool keepOwner = false;
 
     void RemoveTemporary() { unlinkat(directory, temporaryName.c_str(), 0); }
+
+    bool Truncate() {
+        truncatePending = false;
+        return ftruncate(fd, 0) == 0;
+    }
+    bool TruncateIfPending() { return !truncatePending || Truncate(); }
 };
 
 OutputFile::OutputFile() : m_state(new State) {}
@@ -119,6 +139,9 @@ OutputFile::~OutputFile() {
 }
 
 bool OutputFile::Write(const void* data, size_t length) {
+    if (!m_state->TruncateIfPending()) {
+        return false;
+    }
     const auto* bytes = static_cast<const unsigned char*>(data);
     while (length > 0) {
         const ssize_t written = write(m_state->fd, bytes, length);
@@ -136,11 +159,15 @@ bool OutputFile::Write(const void* data, size_t length) {
 
 bool OutputFile::Commit() {
     State& s = *m_state;
-    if (s.kind == State::Kind::created) {
+    if (s.kind == State::Kind::created || s.kind == State::Kind::inPlace) {
+        // Not flushed, as a file written in place never was: an fsync per file would cost more
+        // than the whole write of a small one. The close still reports what a file system
+        // reports late, such as a full disk on a network file system.
+        const bool truncated = s.TruncateIfPending();
         s.kind = State::Kind::none;
         const int result = close(s.fd);
         s.fd = -1;
-        return result == 0;
+        return truncated && result == 0;
     }
     if (s.kind != State::Kind::replacement) {
         return false;
@@ -174,6 +201,10 @@ void OutputFile::Fail() {
 
 void OutputFile::Discard() {
     State& s = *m_state;
+    if (s.kind == State::Kind::inPlace && !s.truncatePending) {
+        // The old content is gone already; none of the entry's may stay.
+        static_cast<void>(s.Truncate());
+    }
     if (s.kind == State::Kind::created) {
         // Removed only while the name still leads to the file made here, never to one put in its
         // place meanwhile.
@@ -350,16 +381,17 @@ bool TargetDirectory::OpenOutput(std::string_view entryPath, bool replace, Outpu
         out.kind = OutputFile::State::Kind::created;
         return true;
     }
+    // The existing regular file, open for writing: the fallback when no temporary file can be made.
+    int existing = -1;
     if (S_ISREG(status.st_mode)) {
         // Opening it for writing (without truncating) is the permission check an overwrite in
         // place would have made; the rename alone would replace a file the user may not write.
-        const int probe = openat(directory, out.name.c_str(), kProbeFlags);
-        if (probe < 0) {
+        existing = openat(directory, out.name.c_str(), kProbeFlags);
+        if (existing < 0) {
             return false;
         }
-        const bool regular = fstat(probe, &status) == 0 && S_ISREG(status.st_mode);
-        close(probe);
-        if (!regular) {
+        if (fstat(existing, &status) != 0 || !S_ISREG(status.st_mode)) {
+            CloseDescriptor(existing);
             errno = EEXIST;
             return false;
         }
@@ -387,8 +419,22 @@ bool TargetDirectory::OpenOutput(std::string_view entryPath, bool replace, Outpu
         }
     }
     if (out.fd < 0) {
+        // A directory the user may not write holding a file the user may write: the file is
+        // overwritten in place, as the user agreed to. This gives up keeping the old file until
+        // the entry is known good: once the entry's bytes start, a failure leaves it truncated
+        // or part-written. Anything else that keeps the temporary file from being made fails.
+        const int error = errno;
+        if (existing >= 0 && (error == EACCES || error == EPERM) && WriteBlocking(existing)) {
+            out.fd = existing;
+            out.truncatePending = true;
+            out.kind = OutputFile::State::Kind::inPlace;
+            return true;
+        }
+        CloseDescriptor(existing);
+        errno = error;
         return false;
     }
+    CloseDescriptor(existing);
     out.kind = OutputFile::State::Kind::replacement;
     return true;
 }

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <random>
 #include <vector>
@@ -57,9 +58,12 @@ bool IsPlainDirectory(const fs::path& path) {
 } // namespace
 
 struct OutputFile::State {
-    enum class Kind { none, created, replacement };
+    // inPlace: the existing file itself, where no temporary file could be made beside it.
+    enum class Kind { none, created, replacement, inPlace };
     Kind kind = Kind::none;
     int fd = -1;
+    // In place, the old file is truncated only once the entry's data (or its end) arrives.
+    bool truncatePending = false;
     fs::path path;
     fs::path temporaryPath;
 
@@ -73,6 +77,13 @@ struct OutputFile::State {
         std::error_code ignored;
         fs::remove(temporaryPath, ignored);
     }
+    bool TruncateIfPending() {
+        if (!truncatePending) {
+            return true;
+        }
+        truncatePending = false;
+        return _chsize_s(fd, 0) == 0;
+    }
 };
 
 OutputFile::OutputFile() : m_state(new State) {}
@@ -82,6 +93,9 @@ OutputFile::~OutputFile() {
 }
 
 bool OutputFile::Write(const void* data, size_t length) {
+    if (!m_state->TruncateIfPending()) {
+        return false;
+    }
     const auto* bytes = static_cast<const unsigned char*>(data);
     while (length > 0) {
         const unsigned piece = static_cast<unsigned>(std::min<size_t>(length, 1u << 30));
@@ -102,10 +116,10 @@ bool OutputFile::Commit() {
     if (kind == State::Kind::none) {
         return false;
     }
-    bool ok = _commit(s.fd) == 0;
+    bool ok = s.TruncateIfPending() && _commit(s.fd) == 0;
     ok = _close(s.fd) == 0 && ok;
     s.fd = -1;
-    if (kind == State::Kind::created) {
+    if (kind != State::Kind::replacement) {
         return ok;
     }
     ok = ok && MoveFileExW(s.temporaryPath.c_str(), s.path.c_str(),
@@ -127,6 +141,10 @@ void OutputFile::Fail() {
 
 void OutputFile::Discard() {
     State& s = *m_state;
+    if (s.kind == State::Kind::inPlace && !s.truncatePending) {
+        // The old content is gone already; none of the entry's may stay.
+        static_cast<void>(_chsize_s(s.fd, 0));
+    }
     const bool created = s.kind == State::Kind::created;
     Fail();
     if (created) {
@@ -242,12 +260,13 @@ bool TargetDirectory::OpenOutput(std::string_view entryPath, bool replace, Outpu
     if (!replace) {
         return false;
     }
+    // The existing regular file, open for writing: the fallback when no temporary file can be made.
+    int existing = -1;
     if (fs::is_regular_file(status)) {
-        const int probe = _wopen(out.path.c_str(), _O_WRONLY | _O_BINARY);
-        if (probe < 0) {
+        existing = _wopen(out.path.c_str(), _O_WRONLY | _O_BINARY);
+        if (existing < 0) {
             return false;
         }
-        _close(probe);
     } else if (!fs::is_symlink(status)) {
         return false;
     }
@@ -258,6 +277,20 @@ bool TargetDirectory::OpenOutput(std::string_view entryPath, bool replace, Outpu
         out.temporaryPath = parent / name;
         out.fd = _wopen(out.temporaryPath.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
                         _S_IREAD | _S_IWRITE);
+        if (out.fd < 0 && errno != EEXIST) {
+            break;
+        }
+    }
+    if (out.fd < 0 && existing >= 0 && errno == EACCES) {
+        // A directory the user may not write holding a file the user may write: overwritten in
+        // place, as the user agreed to, giving up keeping the old file until the entry is good.
+        out.fd = existing;
+        out.truncatePending = true;
+        out.kind = OutputFile::State::Kind::inPlace;
+        return true;
+    }
+    if (existing >= 0) {
+        _close(existing);
     }
     if (out.fd < 0) {
         return false;

@@ -2,13 +2,13 @@
 
 #include "app/progress_dialog.h"
 #include "app/tarnwick_window.h"
-#include "browse/fitted_message_dialog.h"
+#include "app/window_box.h"
 
 #include <wx/msgdlg.h>
 
 bool WindowPrompter::AskOverwrite(const wxString& message) {
-    wxMessageDialog question(m_window, message, "Question", wxYES_NO | wxICON_QUESTION);
-    const bool yes = ShowModalFitted(question) == wxID_YES;
+    const bool yes =
+        ShowWindowBox(m_window, message, "Question", wxYES_NO | wxICON_QUESTION) == wxID_YES;
     if (m_progress != nullptr)
         m_progress->UserAnswered();
     return yes;

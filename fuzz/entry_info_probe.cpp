@@ -115,7 +115,25 @@ EntryInfoReference EntryInfoProbe::probe(uint64_t entry) {
     for (const Shape& shape : m_shapes) {
         call_with(shape, entry, &reference);
     }
+    probe_extra_field(entry, reference);
     return reference;
+}
+
+void EntryInfoProbe::probe_extra_field(uint64_t entry, const EntryInfoReference& reference) {
+    const uint32_t length = reference.info.extra_length;
+    for (const uint32_t size : {kLargest, length, one_short(length), 1u, 0u}) {
+        GuardedBuffer extra(m_extra_storage, true, size);
+        const uint64_t faults = m_source.faults();
+        const int result = archive_get_entry_extra_field(m_archive, extra.data(), size);
+        require(result >= 0 ? uint32_t(result) <= size : is_known_result(result),
+                "extra field read gives an unknown result", entry);
+        require(extra.guard_intact(), "extra field read writes beyond the buffer", entry);
+        if (result >= 0 && reference.usable && m_source.faults() == faults) {
+            require(uint32_t(result) == std::min(size, length) &&
+                        extra.holds(reference.extra, false),
+                    "extra field read alone differs from the entry info's", entry);
+        }
+    }
 }
 
 void EntryInfoProbe::call_again(uint64_t entry, const EntryInfoReference* reference) {

@@ -3,7 +3,8 @@
 // buffer is followed by guard bytes that must stay untouched; the name and comment must end in
 // a NUL when they are shorter than their buffer; whatever the buffers, a call that succeeds
 // yields the same info record and the same leading bytes as the reference call with buffers
-// large enough for everything, and a call that fails leaves the record unwritten.
+// large enough for everything, and a call that fails leaves the record unwritten. The extra
+// field read alone (archive_get_entry_extra_field) is held to the same bytes.
 #ifndef ORVANE_FUZZ_ENTRY_INFO_PROBE_H
 #define ORVANE_FUZZ_ENTRY_INFO_PROBE_H
 
@@ -45,6 +46,9 @@ private:
     };
 
     std::vector<Shape> shapes_for(const EntryInfoReference& reference) const;
+    // archive_get_entry_extra_field with large, exact, short and empty buffers: within the
+    // buffer, and the reference's bytes whenever it succeeds.
+    void probe_extra_field(uint64_t entry, const EntryInfoReference& reference);
     void call_with(const Shape& shape, uint64_t entry, const EntryInfoReference* reference);
 
     archive_handle* m_archive;

@@ -3,6 +3,7 @@
 #include "archive/crypto/secret_memory.h"
 
 #ifdef _WIN32
+#include <io.h>
 #include <windows.h>
 #else
 #include <fcntl.h>
@@ -63,6 +64,29 @@ struct HeldPassword {
 HeldPassword g_heldPassword;
 // Between hold_archive_password and end_archive_password_hold.
 bool g_holding = false;
+// Why the last request for key 1 failed.
+ArchivePasswordProblem g_problem = ArchivePasswordProblem::none;
+int g_systemError = 0;
+
+struct KeyFileProblem {
+    ArchivePasswordProblem problem = ArchivePasswordProblem::none;
+    int system_error = 0; // for read_error
+};
+
+KeyFileProblem problem_of_error(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return {ArchivePasswordProblem::missing};
+    case EACCES:
+    case EPERM:
+        return {ArchivePasswordProblem::permission_denied};
+    case EISDIR:
+        return {ArchivePasswordProblem::directory};
+    default:
+        return {ArchivePasswordProblem::read_error, error};
+    }
+}
 
 #ifdef _WIN32
 using PathString = std::wstring;
@@ -84,18 +108,35 @@ std::wstring key_file_path() {
 }
 
 // The key file read whole, through stdio without a buffer of its own, so no copy of the
-// password stays behind in one.
+// password stays behind in one. Only a file on a disk is read: a pipe or a device is refused.
 class KeyFile {
 public:
-    explicit KeyFile(const std::wstring& path) : m_file(_wfopen(path.c_str(), L"rb")) {
-        if (m_file != nullptr)
-            std::setvbuf(m_file, nullptr, _IONBF, 0);
+    explicit KeyFile(const std::wstring& path) {
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES && GetLastError() == ERROR_ACCESS_DENIED) {
+            m_problem = {ArchivePasswordProblem::permission_denied};
+            return;
+        }
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            m_problem = {ArchivePasswordProblem::directory};
+            return;
+        }
+        m_file = _wfopen(path.c_str(), L"rb");
+        if (m_file == nullptr) {
+            m_problem = problem_of_error(errno);
+            return;
+        }
+        std::setvbuf(m_file, nullptr, _IONBF, 0);
+        const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(m_file)));
+        if (GetFileType(handle) != FILE_TYPE_DISK)
+            m_problem = {ArchivePasswordProblem::not_regular_file};
     }
     ~KeyFile() {
         if (m_file != nullptr)
             std::fclose(m_file);
     }
-    bool opened() const { return m_file != nullptr; }
+    // Set when the file cannot be read at all.
+    KeyFileProblem problem() const { return m_problem; }
     // Up to `room` bytes; fewer only at the end of the file or on a failure.
     size_t read(unsigned char* into, size_t room) {
         size_t total = 0;
@@ -107,10 +148,12 @@ public:
         }
         return total;
     }
-    bool failed() const { return std::ferror(m_file) != 0; }
+    // The error number of a failed read, or 0.
+    int read_error() const { return std::ferror(m_file) != 0 ? EIO : 0; }
 
 private:
-    std::FILE* m_file;
+    std::FILE* m_file = nullptr;
+    KeyFileProblem m_problem;
 };
 #else
 using PathString = std::string;
@@ -137,28 +180,44 @@ std::string key_file_path() {
 }
 
 // The key file read whole through its descriptor: no stdio buffer to keep a copy of the
-// password, and a regular file's size spares the read that would only find its end.
+// password, and the file's size spares the read that would only find its end. Only a regular
+// file is read; the open does not wait, since a FIFO would block it until a writer came.
 class KeyFile {
 public:
     explicit KeyFile(const std::string& path)
-        : m_fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY)) {
+        : m_fd(open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY)) {
         struct stat status;
-        if (m_fd >= 0 && fstat(m_fd, &status) == 0 && S_ISREG(status.st_mode))
-            m_regular_size = static_cast<uint64_t>(status.st_size);
+        if (m_fd < 0 || fstat(m_fd, &status) != 0) {
+            m_problem = problem_of_error(errno);
+        } else if (S_ISDIR(status.st_mode)) {
+            m_problem = {ArchivePasswordProblem::directory};
+        } else if (!S_ISREG(status.st_mode)) {
+            m_problem = {ArchivePasswordProblem::not_regular_file};
+        } else if (static_cast<uint64_t>(status.st_size) > MAX_KEY_FILE_LENGTH) {
+            m_problem = {ArchivePasswordProblem::too_large};
+        } else {
+            m_size = static_cast<uint64_t>(status.st_size);
+            const int flags = fcntl(m_fd, F_GETFL);
+            if (flags < 0 || fcntl(m_fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+                m_problem = problem_of_error(errno);
+        }
     }
     ~KeyFile() {
         if (m_fd >= 0)
             close(m_fd);
     }
-    bool opened() const { return m_fd >= 0; }
+    // Set when the file cannot be read at all.
+    KeyFileProblem problem() const { return m_problem; }
+    // Up to `room` bytes of the size that the file had when opened; fewer only at its end or on a
+    // failure.
     size_t read(unsigned char* into, size_t room) {
         size_t total = 0;
-        while (total < room && m_consumed < m_regular_size) {
+        while (total < room && m_consumed < m_size) {
             const ssize_t got = ::read(m_fd, into + total, room - total);
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0)
-                m_failed = true;
+                m_read_error = errno;
             if (got <= 0)
                 break;
             total += static_cast<size_t>(got);
@@ -166,24 +225,26 @@ public:
         }
         return total;
     }
-    bool failed() const { return m_failed; }
+    // The error number of a failed read, or 0.
+    int read_error() const { return m_read_error; }
 
 private:
     int m_fd;
-    uint64_t m_regular_size = UINT64_MAX; // unknown: read to the end
+    KeyFileProblem m_problem;
+    uint64_t m_size = 0;
     uint64_t m_consumed = 0;
-    bool m_failed = false;
+    int m_read_error = 0;
 };
 #endif
 
-// Reads the whole file, without trusting a size reported in advance (pipes have none): into the
-// page of secret memory first, which holds any deployed key and stays within the smallest limits
-// on locked memory, then, for a longer file, into a buffer of MAX_KEY_FILE_LENGTH + 1 bytes, so
-// an oversized file shows itself.
-bool read_key_file(const PathString& path, HeldPassword& held) {
+// Reads the whole file: into the page of secret memory first, which holds any deployed key and
+// stays within the smallest limits on locked memory, then, for a longer file, into a buffer of
+// MAX_KEY_FILE_LENGTH + 1 bytes, so that a file too large shows itself where its size was not
+// known in advance.
+KeyFileProblem read_key_file(const PathString& path, HeldPassword& held) {
     KeyFile file(path);
-    if (!file.opened())
-        return false;
+    if (file.problem().problem != ArchivePasswordProblem::none)
+        return file.problem();
     unsigned char* buffer = held.page();
     size_t capacity = FIRST_READ_CAPACITY;
     size_t total = 0;
@@ -204,12 +265,18 @@ bool read_key_file(const PathString& path, HeldPassword& held) {
     held.bytes = buffer;
     held.capacity = capacity;
     held.length = total;
-    // Reading a directory opens on some systems and then fails here.
-    if (buffer == nullptr || file.failed() || total > MAX_KEY_FILE_LENGTH) {
+    KeyFileProblem problem;
+    if (buffer == nullptr)
+        problem = {ArchivePasswordProblem::read_error, ENOMEM};
+    else if (file.read_error() != 0)
+        problem = problem_of_error(file.read_error());
+    else if (total > MAX_KEY_FILE_LENGTH)
+        problem = {ArchivePasswordProblem::too_large};
+    else if (total == 0)
+        problem = {ArchivePasswordProblem::empty};
+    if (problem.problem != ArchivePasswordProblem::none)
         held.release();
-        return false;
-    }
-    return true;
+    return problem;
 }
 
 } // namespace
@@ -218,15 +285,19 @@ int get_archive_password(int key, const unsigned char*& bytes, int& length) {
     if (key != 1)
         return -1;
     if (g_holding && g_heldPassword.bytes != nullptr) {
+        g_problem = ArchivePasswordProblem::none;
         bytes = g_heldPassword.bytes;
         length = static_cast<int>(g_heldPassword.length);
         return 0;
     }
     g_heldPassword.release();
     const PathString path = key_file_path();
-    if (path.empty())
-        return -1;
-    if (!read_key_file(path, g_heldPassword))
+    const KeyFileProblem problem = path.empty()
+                                       ? KeyFileProblem{ArchivePasswordProblem::no_location}
+                                       : read_key_file(path, g_heldPassword);
+    g_problem = problem.problem;
+    g_systemError = problem.system_error;
+    if (problem.problem != ArchivePasswordProblem::none)
         return -1;
     bytes = g_heldPassword.bytes;
     length = static_cast<int>(g_heldPassword.length);
@@ -261,4 +332,12 @@ std::string archive_password_location() {
 #else
     return key_file_path();
 #endif
+}
+
+ArchivePasswordProblem archive_password_problem() {
+    return g_problem;
+}
+
+int archive_password_system_error() {
+    return g_problem == ArchivePasswordProblem::read_error ? g_systemError : 0;
 }

@@ -8,11 +8,29 @@
 #include <string>
 
 // For key 1: reads the key file, hands out its bytes and length (the provider owns the bytes,
-// valid until the next call for key 1 or release_archive_password) and returns 0. An empty file
-// is an empty password: a valid, non-null pointer with length 0. Returns -1, outputs untouched,
-// for any other key, or when the file is missing, unreadable, a directory or larger than
-// 64 KiB; a call for key 1 always wipes the bytes handed out before.
+// valid until the next call for key 1 or release_archive_password) and returns 0. Returns -1,
+// outputs untouched, for any other key, or when the key file is not a regular file of 1 byte to
+// 64 KiB that can be read (archive_password_problem then tells why); a call for key 1 always
+// wipes the bytes handed out before. Opening the key file never waits: a FIFO is refused, not
+// read.
 int get_archive_password(int key, const unsigned char*& bytes, int& length);
+
+// Why the last request for key 1 handed out no password. It tells what the key file is or how
+// reading it failed, never anything of its content.
+enum class ArchivePasswordProblem {
+    none,              // the last request succeeded, or there was none
+    no_location,       // no key file location can be named
+    missing,           // nothing at the location, or a directory on the way is missing
+    permission_denied, // the user may not read it
+    directory,         // a directory stands at the location
+    not_regular_file,  // a FIFO, socket or device
+    too_large,         // more than 64 KiB
+    empty,             // no bytes: no quarantine archive has an empty password
+    read_error,        // anything else; archive_password_system_error tells the system's cause
+};
+ArchivePasswordProblem archive_password_problem();
+// The system's error number behind `read_error` (an errno value); 0 otherwise.
+int archive_password_system_error();
 
 // Wipes and releases the bytes handed out last (while a hold lasts, they stay until it ends).
 void release_archive_password();

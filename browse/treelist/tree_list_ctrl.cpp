@@ -6,9 +6,28 @@
 
 #include <wx/imaglist.h>
 
+#include <optional>
+
 namespace {
-constexpr TreeItemStore::Index kNone = TreeItemStore::kNone;
+
+using Index = TreeItemStore::Index;
+
+// The item's index in the store; nothing for an invalid id or one from a replaced tree.
+std::optional<Index> Find(const TreeItemStore& store, const wxTreeItemId& item) {
+    const Index index = store.FromId(item);
+    return index == TreeItemStore::kNone ? std::nullopt : std::optional<Index>(index);
 }
+
+// Appends a child to a live parent; nothing when the parent is gone or the store is full.
+std::optional<Index> AppendChild(TreeItemStore& store, const wxTreeItemId& parent) {
+    const auto p = Find(store, parent);
+    if (!p)
+        return std::nullopt;
+    const Index item = store.Append(*p);
+    return item == TreeItemStore::kNone ? std::nullopt : std::optional<Index>(item);
+}
+
+} // namespace
 
 TreeListCtrl::TreeListCtrl(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
                            long style, const wxValidator& validator, const wxString& name)
@@ -106,7 +125,7 @@ wxAlignment TreeListCtrl::GetColumnAlignment(int column) const {
 wxTreeItemId TreeListCtrl::AddRoot(const wxString& text, int image, int selectedImage,
                                    wxTreeItemData* data) {
     // A tree has one root: adding another replaces the whole tree.
-    const TreeItemStore::Index root = m_store->AddRoot();
+    const Index root = m_store->AddRoot();
     if (HasFlag(wxTR_HIDE_ROOT)) {
         m_store->SetExpanded(root, true);
         m_store->SetHasChildrenMark(root, true);
@@ -120,7 +139,7 @@ wxTreeItemId TreeListCtrl::AddRoot(const wxString& text, int image, int selected
 }
 
 void TreeListCtrl::DeleteRoot() {
-    if (m_store->Root() == kNone)
+    if (m_store->Root() == TreeItemStore::kNone)
         return;
     m_store->Clear();
     m_mainWindow->TreeReplaced();
@@ -132,20 +151,17 @@ wxTreeItemId TreeListCtrl::GetRootItem() const {
 
 wxTreeItemId TreeListCtrl::AppendItem(const wxTreeItemId& parent, const wxString& text, int image,
                                       int selectedImage, wxTreeItemData* data) {
-    const TreeItemStore::Index p = m_store->FromId(parent);
-    if (p == kNone)
-        return wxTreeItemId();
-    const TreeItemStore::Index item = m_store->Append(p);
-    if (item == kNone)
+    const auto item = AppendChild(*m_store, parent);
+    if (!item)
         return wxTreeItemId();
     if (!text.empty())
-        m_store->SetText(item, 0, text);
-    m_store->SetImage(item, image);
-    m_store->SetSelectedImage(item, selectedImage);
+        m_store->SetText(*item, 0, text);
+    m_store->SetImage(*item, image);
+    m_store->SetSelectedImage(*item, selectedImage);
     if (data != nullptr)
-        m_store->SetData(item, data);
-    m_mainWindow->ItemAdded(p);
-    return m_store->ToId(item);
+        m_store->SetData(*item, data);
+    m_mainWindow->ItemAdded(m_store->Parent(*item));
+    return m_store->ToId(*item);
 }
 
 void TreeListCtrl::Reserve(size_t items, size_t textBytes) {
@@ -154,20 +170,17 @@ void TreeListCtrl::Reserve(size_t items, size_t textBytes) {
 
 wxTreeItemId TreeListCtrl::AppendItemUtf8(const wxTreeItemId& parent, const std::string_view* texts,
                                           size_t columns, int image) {
-    const TreeItemStore::Index p = m_store->FromId(parent);
-    if (p == kNone)
-        return wxTreeItemId();
-    const TreeItemStore::Index item = m_store->Append(p);
-    if (item == kNone)
+    const auto item = AppendChild(*m_store, parent);
+    if (!item)
         return wxTreeItemId();
     // Trailing empty columns are as good as none.
     while (columns > 0 && texts[columns - 1].empty())
         --columns;
     if (columns > 0)
-        m_store->SetTextsUtf8(item, texts, columns);
-    m_store->SetImage(item, image);
-    m_mainWindow->ItemAdded(p);
-    return m_store->ToId(item);
+        m_store->SetTextsUtf8(*item, texts, columns);
+    m_store->SetImage(*item, image);
+    m_mainWindow->ItemAdded(m_store->Parent(*item));
+    return m_store->ToId(*item);
 }
 
 size_t TreeListCtrl::GetCount() const {
@@ -175,10 +188,10 @@ size_t TreeListCtrl::GetCount() const {
 }
 
 void TreeListCtrl::SetItemText(const wxTreeItemId& item, int column, const wxString& text) {
-    const TreeItemStore::Index i = m_store->FromId(item);
-    if (i == kNone || column < 0)
+    const auto i = Find(*m_store, item);
+    if (!i || column < 0)
         return;
-    m_store->SetText(i, column, text);
+    m_store->SetText(*i, column, text);
     m_mainWindow->ItemChanged();
 }
 
@@ -187,47 +200,47 @@ wxString TreeListCtrl::GetItemText(const wxTreeItemId& item) const {
 }
 
 wxString TreeListCtrl::GetItemText(const wxTreeItemId& item, int column) const {
-    const TreeItemStore::Index i = m_store->FromId(item);
-    return i == kNone ? wxString() : m_store->Text(i, column);
+    const auto i = Find(*m_store, item);
+    return i ? m_store->Text(*i, column) : wxString();
 }
 
 void TreeListCtrl::SetItemImage(const wxTreeItemId& item, int image) {
-    const TreeItemStore::Index i = m_store->FromId(item);
-    if (i == kNone)
+    const auto i = Find(*m_store, item);
+    if (!i)
         return;
-    m_store->SetImage(i, image);
+    m_store->SetImage(*i, image);
     m_mainWindow->ItemChanged();
 }
 
 int TreeListCtrl::GetItemImage(const wxTreeItemId& item) const {
-    const TreeItemStore::Index i = m_store->FromId(item);
-    return i == kNone ? -1 : m_store->Image(i);
+    const auto i = Find(*m_store, item);
+    return i ? m_store->Image(*i) : -1;
 }
 
 int TreeListCtrl::GetItemSelectedImage(const wxTreeItemId& item) const {
-    const TreeItemStore::Index i = m_store->FromId(item);
-    return i == kNone ? -1 : m_store->SelectedImage(i);
+    const auto i = Find(*m_store, item);
+    return i ? m_store->SelectedImage(*i) : -1;
 }
 
 void TreeListCtrl::SetItemData(const wxTreeItemId& item, wxTreeItemData* data) {
-    const TreeItemStore::Index i = m_store->FromId(item);
-    if (i == kNone) {
+    const auto i = Find(*m_store, item);
+    if (!i) {
         delete data;
         return;
     }
-    m_store->SetData(i, data);
+    m_store->SetData(*i, data);
 }
 
 wxTreeItemData* TreeListCtrl::GetItemData(const wxTreeItemId& item) const {
-    const TreeItemStore::Index i = m_store->FromId(item);
-    return i == kNone ? nullptr : m_store->Data(i);
+    const auto i = Find(*m_store, item);
+    return i ? m_store->Data(*i) : nullptr;
 }
 
 void TreeListCtrl::SetItemHasChildren(const wxTreeItemId& item, bool has) {
-    const TreeItemStore::Index i = m_store->FromId(item);
-    if (i == kNone)
+    const auto i = Find(*m_store, item);
+    if (!i)
         return;
-    m_store->SetHasChildrenMark(i, has);
+    m_store->SetHasChildrenMark(*i, has);
     m_mainWindow->ItemChanged();
 }
 
@@ -242,42 +255,42 @@ wxTreeItemId TreeListCtrl::GetFirstChild(const wxTreeItemId& item,
 }
 
 wxTreeItemId TreeListCtrl::GetNextChild(const wxTreeItemId& item, wxTreeItemIdValue& cookie) const {
-    const TreeItemStore::Index i = m_store->FromId(item);
-    if (i == kNone)
+    const auto i = Find(*m_store, item);
+    if (!i)
         return wxTreeItemId();
     const auto position = reinterpret_cast<uintptr_t>(cookie);
-    const TreeItemStore::Index child = m_store->Child(i, position);
-    if (child == kNone)
+    const Index child = m_store->Child(*i, position);
+    if (child == TreeItemStore::kNone)
         return wxTreeItemId();
     cookie = reinterpret_cast<wxTreeItemIdValue>(position + 1);
     return m_store->ToId(child);
 }
 
 size_t TreeListCtrl::GetChildrenCount(const wxTreeItemId& item, bool recursively) const {
-    const TreeItemStore::Index i = m_store->FromId(item);
-    if (i == kNone)
+    const auto i = Find(*m_store, item);
+    if (!i)
         return 0;
-    return recursively ? m_store->DescendantCount(i) : m_store->ChildCount(i);
+    return recursively ? m_store->DescendantCount(*i) : m_store->ChildCount(*i);
 }
 
 bool TreeListCtrl::ItemHasChildren(const wxTreeItemId& item) const {
-    const TreeItemStore::Index i = m_store->FromId(item);
-    return i != kNone && m_store->HasChildren(i);
+    const auto i = Find(*m_store, item);
+    return i && m_store->HasChildren(*i);
 }
 
 wxTreeItemId TreeListCtrl::GetItemParent(const wxTreeItemId& item) const {
-    const TreeItemStore::Index i = m_store->FromId(item);
-    return i == kNone ? wxTreeItemId() : m_store->ToId(m_store->Parent(i));
+    const auto i = Find(*m_store, item);
+    return i ? m_store->ToId(m_store->Parent(*i)) : wxTreeItemId();
 }
 
 void TreeListCtrl::SortChildren(const wxTreeItemId& item) {
-    const TreeItemStore::Index i = m_store->FromId(item);
-    if (i == kNone || m_store->ChildCount(i) < 2)
+    const auto i = Find(*m_store, item);
+    if (!i || m_store->ChildCount(*i) < 2)
         return;
-    m_store->SortChildren(i, [this](TreeItemStore::Index a, TreeItemStore::Index b) {
+    m_store->SortChildren(*i, [this](Index a, Index b) {
         return OnCompareItems(m_store->ToId(a), m_store->ToId(b)) < 0;
     });
-    m_mainWindow->ChildrenReordered(i);
+    m_mainWindow->ChildrenReordered(*i);
 }
 
 int TreeListCtrl::OnCompareItems(const wxTreeItemId& item1, const wxTreeItemId& item2) {
@@ -286,11 +299,12 @@ int TreeListCtrl::OnCompareItems(const wxTreeItemId& item1, const wxTreeItemId& 
 
 int TreeListCtrl::CompareItemText(const wxTreeItemId& item1, const wxTreeItemId& item2,
                                   int column) const {
-    const TreeItemStore::Index a = m_store->FromId(item1);
-    const TreeItemStore::Index b = m_store->FromId(item2);
-    if (a == kNone || b == kNone)
-        return a == b ? 0 : (a == kNone ? -1 : 1);
-    return m_store->CompareText(a, b, column);
+    const auto a = Find(*m_store, item1);
+    const auto b = Find(*m_store, item2);
+    // An invalid id orders before any item.
+    if (!a || !b)
+        return static_cast<int>(a.has_value()) - static_cast<int>(b.has_value());
+    return m_store->CompareText(*a, *b, column);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -299,10 +313,10 @@ int TreeListCtrl::CompareItemText(const wxTreeItemId& item1, const wxTreeItemId&
 size_t TreeListCtrl::GetSelections(wxArrayTreeItemIds& selections) const {
     selections.Empty();
     const size_t wanted = m_store->SelectedCount();
-    if (wanted == 0 || m_store->Root() == kNone)
+    if (wanted == 0 || m_store->Root() == TreeItemStore::kNone)
         return 0;
     selections.Alloc(wanted);
-    m_store->Walk(m_store->Root(), [&](TreeItemStore::Index i) {
+    m_store->Walk(m_store->Root(), [&](Index i) {
         if (m_store->IsSelected(i))
             selections.Add(m_store->ToId(i));
         return selections.GetCount() < wanted;
@@ -311,9 +325,8 @@ size_t TreeListCtrl::GetSelections(wxArrayTreeItemIds& selections) const {
 }
 
 void TreeListCtrl::SelectItem(const wxTreeItemId& item, bool select) {
-    const TreeItemStore::Index i = m_store->FromId(item);
-    if (i != kNone)
-        m_mainWindow->SelectItem(i, select);
+    if (const auto i = Find(*m_store, item))
+        m_mainWindow->SelectItem(*i, select);
 }
 
 void TreeListCtrl::UnselectAll() {
@@ -325,8 +338,8 @@ void TreeListCtrl::SelectAll() {
 }
 
 bool TreeListCtrl::IsSelected(const wxTreeItemId& item) const {
-    const TreeItemStore::Index i = m_store->FromId(item);
-    return i != kNone && m_store->IsSelected(i);
+    const auto i = Find(*m_store, item);
+    return i && m_store->IsSelected(*i);
 }
 
 wxTreeItemId TreeListCtrl::GetFocusedItem() const {
@@ -334,46 +347,41 @@ wxTreeItemId TreeListCtrl::GetFocusedItem() const {
 }
 
 void TreeListCtrl::SetFocusedItem(const wxTreeItemId& item) {
-    const TreeItemStore::Index i = m_store->FromId(item);
-    if (i != kNone)
-        m_mainWindow->SetFocusedItem(i);
+    if (const auto i = Find(*m_store, item))
+        m_mainWindow->SetFocusedItem(*i);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Expansion and scrolling
 
 void TreeListCtrl::Expand(const wxTreeItemId& item) {
-    const TreeItemStore::Index i = m_store->FromId(item);
-    if (i != kNone)
-        m_mainWindow->Expand(i);
+    if (const auto i = Find(*m_store, item))
+        m_mainWindow->Expand(*i);
 }
 
 void TreeListCtrl::Collapse(const wxTreeItemId& item) {
-    const TreeItemStore::Index i = m_store->FromId(item);
-    if (i != kNone)
-        m_mainWindow->Collapse(i);
+    if (const auto i = Find(*m_store, item))
+        m_mainWindow->Collapse(*i);
 }
 
 void TreeListCtrl::Toggle(const wxTreeItemId& item) {
-    const TreeItemStore::Index i = m_store->FromId(item);
-    if (i != kNone)
-        m_mainWindow->Toggle(i);
+    if (const auto i = Find(*m_store, item))
+        m_mainWindow->Toggle(*i);
 }
 
 bool TreeListCtrl::IsExpanded(const wxTreeItemId& item) const {
-    const TreeItemStore::Index i = m_store->FromId(item);
-    return i != kNone && m_store->IsExpanded(i);
+    const auto i = Find(*m_store, item);
+    return i && m_store->IsExpanded(*i);
 }
 
 void TreeListCtrl::EnsureVisible(const wxTreeItemId& item) {
-    const TreeItemStore::Index i = m_store->FromId(item);
-    if (i != kNone)
-        m_mainWindow->EnsureVisible(i);
+    if (const auto i = Find(*m_store, item))
+        m_mainWindow->EnsureVisible(*i);
 }
 
 bool TreeListCtrl::IsVisible(const wxTreeItemId& item) const {
-    const TreeItemStore::Index i = m_store->FromId(item);
-    return i != kNone && m_mainWindow->IsVisible(i);
+    const auto i = Find(*m_store, item);
+    return i && m_mainWindow->IsVisible(*i);
 }
 
 wxTreeItemId TreeListCtrl::GetFirstVisibleItem() const {

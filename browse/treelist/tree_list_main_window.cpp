@@ -30,7 +30,8 @@ TreeListMainWindow::TreeListMainWindow(TreeListCtrl* owner, TreeItemStore& store
                                        TreeListHeaderWindow& header, long treeStyle)
     : wxWindow(owner, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                wxWANTS_CHARS | wxVSCROLL | wxHSCROLL | wxBORDER_NONE | wxFULL_REPAINT_ON_RESIZE),
-      m_owner(owner), m_store(store), m_header(header), m_style(treeStyle) {
+      m_owner(owner), m_store(store), m_header(header), m_style(treeStyle),
+      m_rows(store, treeStyle & wxTR_HIDE_ROOT) {
     SetBackgroundStyle(wxBG_STYLE_PAINT);
     SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_LISTBOX));
     m_rowHeight = GetCharHeight() + FromDIP(8);
@@ -66,14 +67,8 @@ void TreeListMainWindow::SetImageList(wxImageList* imageList) {
 // Notifications from the control
 
 void TreeListMainWindow::TreeReplaced() {
-    m_rows.clear();
-    m_rows.shrink_to_fit();
-    m_rowOf.clear();
-    m_rowOf.shrink_to_fit();
-    m_rowOfValid = false;
-    m_rowsStale = true;
+    m_rows.TreeReplaced();
     m_focus = m_anchor = TreeItemStore::kNone;
-    m_focusRow = kNoRow;
     m_firstRow = 0;
     m_typed.clear();
     LayoutChanged();
@@ -82,10 +77,8 @@ void TreeListMainWindow::TreeReplaced() {
 void TreeListMainWindow::ItemAdded(Index parent) {
     // Only flags and at most one refresh request: a listing appends a million items in a row.
     // The rows are rebuilt at the next paint and the scrollbars at the next idle time.
-    if (!m_rowsStale && ShowsChildren(parent)) {
-        m_rowsStale = true;
+    if (m_rows.ChildrenChanged(parent))
         m_scrollbarsStale = true;
-    }
     RequestRefresh();
 }
 
@@ -94,10 +87,8 @@ void TreeListMainWindow::ItemChanged() {
 }
 
 void TreeListMainWindow::ChildrenReordered(Index parent) {
-    if (!m_rowsStale && ShowsChildren(parent)) {
-        m_rowsStale = true;
+    if (m_rows.ChildrenChanged(parent))
         RequestRefresh();
-    }
 }
 
 void TreeListMainWindow::ColumnsChanged() {
@@ -107,125 +98,37 @@ void TreeListMainWindow::ColumnsChanged() {
 // ---------------------------------------------------------------------------------------------
 // Rows
 
-bool TreeListMainWindow::ShowsChildren(Index item) const {
-    if (item == m_store.Root() && HidesRoot())
-        return true;
-    for (Index i = item; i != TreeItemStore::kNone; i = m_store.Parent(i)) {
-        if (i == m_store.Root() && HidesRoot())
-            break;
-        if (!m_store.IsExpanded(i))
-            return false;
-    }
-    return true;
-}
-
-size_t TreeListMainWindow::VisibleDepth(Index item) const {
-    const size_t depth = m_store.Depth(item);
-    return HidesRoot() ? depth - 1 : depth;
-}
-
-void TreeListMainWindow::AppendBranchRows(Index item, std::vector<Index>& rows) const {
-    m_store.Walk(item, [&](Index i) {
-        if (i == item)
-            return true;
-        rows.push_back(i);
-        return m_store.IsExpanded(i);
-    });
-}
-
-size_t TreeListMainWindow::CountBranchRows(Index item) const {
-    size_t count = 0;
-    m_store.Walk(item, [&](Index i) {
-        if (i == item)
-            return true;
-        ++count;
-        return m_store.IsExpanded(i);
-    });
-    return count;
-}
-
 void TreeListMainWindow::EnsureRows() {
-    if (!m_rowsStale)
-        return;
-    m_rowsStale = false;
-    m_rowOfValid = false;
-    m_focusRow = kNoRow;
-    m_rows.clear();
-    const Index root = m_store.Root();
-    if (root != TreeItemStore::kNone) {
-        if (!HidesRoot())
-            m_rows.push_back(root);
-        if (ShowsChildren(root))
-            AppendBranchRows(root, m_rows);
-    }
-    if (m_firstRow > MaxFirstRow())
-        m_firstRow = MaxFirstRow();
+    if (m_rows.Update())
+        ClampFirstRow();
+}
+
+const std::vector<TreeListMainWindow::Index>& TreeListMainWindow::Rows() {
+    EnsureRows();
+    return m_rows.Items();
 }
 
 size_t TreeListMainWindow::GetRowCount() {
-    EnsureRows();
-    return m_rows.size();
+    return Rows().size();
 }
 
 TreeListMainWindow::Index TreeListMainWindow::GetRowItem(size_t row) {
     EnsureRows();
-    return row < m_rows.size() ? m_rows[row] : TreeItemStore::kNone;
+    return m_rows.ItemAt(row);
 }
 
 size_t TreeListMainWindow::RowOf(Index item) {
     EnsureRows();
-    if (item == TreeItemStore::kNone)
-        return kNoRow;
-    if (item == m_focus && m_focusRow < m_rows.size() && m_rows[m_focusRow] == item)
-        return m_focusRow;
-    if (!m_rowOfValid) {
-        m_rowOf.assign(m_store.Size(), UINT32_MAX);
-        for (size_t row = 0; row < m_rows.size(); ++row)
-            m_rowOf[m_rows[row]] = static_cast<uint32_t>(row);
-        m_rowOfValid = true;
-    }
-    // Items added since the map was built are not rows yet, or the rows would be stale.
-    if (item >= m_rowOf.size() || m_rowOf[item] == UINT32_MAX)
-        return kNoRow;
-    const size_t row = m_rowOf[item];
-    if (item == m_focus)
-        m_focusRow = row;
-    return row;
+    return m_rows.RowOf(item);
 }
 
-size_t TreeListMainWindow::BranchStart(Index item) {
-    if (item == m_store.Root() && HidesRoot())
-        return 0;
-    const size_t row = RowOf(item);
-    return row == kNoRow ? kNoRow : row + 1;
-}
-
-void TreeListMainWindow::SpliceBranch(Index item, const std::function<void()>& change) {
-    const size_t start = BranchStart(item);
-    if (start == kNoRow) {
-        change();
-        return;
+void TreeListMainWindow::SpliceRows(const std::function<bool()>& splice) {
+    // Up to date first: a rebuild inside the splice would leave the top row unchecked.
+    EnsureRows();
+    if (splice()) {
+        ClampFirstRow();
+        LayoutChanged();
     }
-    const bool hiddenRoot = item == m_store.Root() && HidesRoot();
-    const size_t oldCount = hiddenRoot || m_store.IsExpanded(item) ? CountBranchRows(item) : 0;
-    change();
-    std::vector<Index> branch;
-    if (hiddenRoot || m_store.IsExpanded(item))
-        AppendBranchRows(item, branch);
-    const auto at = m_rows.begin() + static_cast<ptrdiff_t>(start);
-    // Overwrite what both have in common, then insert or erase only the difference.
-    const size_t common = std::min(oldCount, branch.size());
-    std::copy(branch.begin(), branch.begin() + static_cast<ptrdiff_t>(common), at);
-    if (branch.size() > oldCount)
-        m_rows.insert(at + static_cast<ptrdiff_t>(common),
-                      branch.begin() + static_cast<ptrdiff_t>(common), branch.end());
-    else
-        m_rows.erase(at + static_cast<ptrdiff_t>(common), at + static_cast<ptrdiff_t>(oldCount));
-    m_rowOfValid = false;
-    m_focusRow = kNoRow;
-    if (m_firstRow > MaxFirstRow())
-        m_firstRow = MaxFirstRow();
-    LayoutChanged();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -236,18 +139,18 @@ void TreeListMainWindow::Expand(Index item) {
         return;
     if (!SendTreeEvent(wxEVT_TREE_ITEM_EXPANDING, item))
         return;
-    SpliceBranch(item, [&] { m_store.SetExpanded(item, true); });
+    SpliceRows([&] { return m_rows.SetExpanded(item, true); });
     SendTreeEvent(wxEVT_TREE_ITEM_EXPANDED, item);
 }
 
 void TreeListMainWindow::Collapse(Index item) {
     // The hidden root stays expanded: its children are the top-level rows.
-    if (!m_store.IsExpanded(item) || (item == m_store.Root() && HidesRoot()))
+    if (!m_store.IsExpanded(item) || m_rows.IsHiddenRoot(item))
         return;
     if (!SendTreeEvent(wxEVT_TREE_ITEM_COLLAPSING, item))
         return;
     UnselectBelow(item);
-    SpliceBranch(item, [&] { m_store.SetExpanded(item, false); });
+    SpliceRows([&] { return m_rows.SetExpanded(item, false); });
     SendTreeEvent(wxEVT_TREE_ITEM_COLLAPSED, item);
 }
 
@@ -261,13 +164,7 @@ void TreeListMainWindow::Toggle(Index item) {
 void TreeListMainWindow::ExpandBranch(Index item) {
     if (!m_store.HasChildren(item))
         return;
-    SpliceBranch(item, [&] {
-        m_store.Walk(item, [&](Index i) {
-            if (m_store.HasChildren(i))
-                m_store.SetExpanded(i, true);
-            return true;
-        });
-    });
+    SpliceRows([&] { return m_rows.ExpandAll(item); });
     SendTreeEvent(wxEVT_TREE_ITEM_EXPANDED, item);
 }
 
@@ -319,9 +216,9 @@ void TreeListMainWindow::UnselectAll() {
     if (m_store.SelectedCount() == 0)
         return;
     // Selected items are nearly always rows; only fall back to the whole tree when needed.
-    EnsureRows();
-    for (size_t row = 0; row < m_rows.size() && m_store.SelectedCount() > 0; ++row)
-        m_store.SetSelected(m_rows[row], false);
+    const std::vector<Index>& rows = Rows();
+    for (size_t row = 0; row < rows.size() && m_store.SelectedCount() > 0; ++row)
+        m_store.SetSelected(rows[row], false);
     if (m_store.SelectedCount() > 0 && m_store.Root() != TreeItemStore::kNone) {
         m_store.Walk(m_store.Root(), [&](Index i) {
             m_store.SetSelected(i, false);
@@ -334,8 +231,7 @@ void TreeListMainWindow::UnselectAll() {
 void TreeListMainWindow::SelectAll() {
     if (!IsMultiple())
         return;
-    EnsureRows();
-    for (Index item : m_rows)
+    for (Index item : Rows())
         m_store.SetSelected(item, true);
     RequestRefresh();
 }
@@ -354,8 +250,9 @@ void TreeListMainWindow::SelectOnly(Index item) {
 void TreeListMainWindow::SelectRows(size_t from, size_t to) {
     if (from > to)
         std::swap(from, to);
-    for (size_t row = from; row <= to && row < m_rows.size(); ++row)
-        m_store.SetSelected(m_rows[row], true);
+    const std::vector<Index>& rows = Rows();
+    for (size_t row = from; row <= to && row < rows.size(); ++row)
+        m_store.SetSelected(rows[row], true);
 }
 
 void TreeListMainWindow::SelectionChanged() {
@@ -368,7 +265,7 @@ void TreeListMainWindow::SelectionChanged() {
 
 void TreeListMainWindow::EnsureVisible(Index item) {
     for (Index i = m_store.Parent(item); i != TreeItemStore::kNone; i = m_store.Parent(i)) {
-        if (!(i == m_store.Root() && HidesRoot()))
+        if (!m_rows.IsHiddenRoot(i))
             Expand(i);
     }
     const size_t row = RowOf(item);
@@ -380,9 +277,14 @@ size_t TreeListMainWindow::PageRows() const {
     return static_cast<size_t>(std::max(1, GetClientSize().y / m_rowHeight));
 }
 
-size_t TreeListMainWindow::MaxFirstRow() const {
+size_t TreeListMainWindow::MaxFirstRow() {
+    const size_t rows = m_rows.Count();
     const size_t page = PageRows();
-    return m_rows.size() > page ? m_rows.size() - page : 0;
+    return rows > page ? rows - page : 0;
+}
+
+void TreeListMainWindow::ClampFirstRow() {
+    m_firstRow = std::min(m_firstRow, MaxFirstRow());
 }
 
 void TreeListMainWindow::ScrollToRow(size_t row) {
@@ -419,11 +321,10 @@ void TreeListMainWindow::ScrollRowIntoView(size_t row) {
 void TreeListMainWindow::UpdateScrollbars() {
     m_scrollbarsStale = false;
     EnsureRows();
-    if (m_firstRow > MaxFirstRow())
-        m_firstRow = MaxFirstRow();
+    ClampFirstRow();
     const wxSize client = GetClientSize();
     SetScrollbar(wxVERTICAL, ClampToInt(m_firstRow), ClampToInt(PageRows()),
-                 ClampToInt(m_rows.size()));
+                 ClampToInt(m_rows.Count()));
     const int width = m_header.GetTotalWidth();
     const int x = std::clamp(m_scrollX, 0, std::max(0, width - client.x));
     if (x != m_scrollX) {
@@ -452,14 +353,14 @@ void TreeListMainWindow::LayoutChanged() {
 
 void TreeListMainWindow::DoThaw() {
     wxWindow::DoThaw();
-    if (m_scrollbarsStale || m_rowsStale)
+    if (m_scrollbarsStale || m_rows.IsStale())
         UpdateScrollbars();
     Refresh();
 }
 
 void TreeListMainWindow::OnInternalIdle() {
     wxWindow::OnInternalIdle();
-    if (!IsFrozen() && (m_scrollbarsStale || m_rowsStale))
+    if (!IsFrozen() && (m_scrollbarsStale || m_rows.IsStale()))
         UpdateScrollbars();
 }
 
@@ -526,29 +427,27 @@ wxRect TreeListMainWindow::GetRowRect(size_t row) const {
 
 wxRect TreeListMainWindow::GetExpanderRect(size_t row) {
     const Index item = GetRowItem(row);
-    if (item == TreeItemStore::kNone || !(m_style & wxTR_HAS_BUTTONS))
+    if (item == TreeItemStore::kNone || !HasButtons())
         return wxRect();
-    const wxRect rowRect = GetRowRect(row);
-    const int x = m_margin + static_cast<int>(VisibleDepth(item)) * m_indent - m_scrollX;
-    return wxRect(x, rowRect.y, m_indent, m_rowHeight);
+    return wxRect(ExpanderX(item) - m_scrollX, GetRowRect(row).y, m_indent, m_rowHeight);
 }
 
 size_t TreeListMainWindow::HitTest(const wxPoint& point, bool* onExpander) {
     if (onExpander != nullptr)
         *onExpander = false;
-    EnsureRows();
+    const std::vector<Index>& rows = Rows();
     if (point.y < 0 || point.x < 0)
         return kNoRow;
     const size_t row = m_firstRow + static_cast<size_t>(point.y / m_rowHeight);
-    if (row >= m_rows.size())
+    if (row >= rows.size())
         return kNoRow;
     if (onExpander != nullptr)
-        *onExpander = m_store.HasChildren(m_rows[row]) && GetExpanderRect(row).Contains(point);
+        *onExpander = m_store.HasChildren(rows[row]) && GetExpanderRect(row).Contains(point);
     return row;
 }
 
 size_t TreeListMainWindow::MemoryBytes() const {
-    return m_rows.capacity() * sizeof(Index) + m_rowOf.capacity() * sizeof(uint32_t);
+    return m_rows.MemoryBytes();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -562,7 +461,7 @@ void TreeListMainWindow::OnLeftDown(wxMouseEvent& event) {
         return;
     m_typed.clear();
     if (onExpander) {
-        Toggle(m_rows[row]);
+        Toggle(Rows()[row]);
         return;
     }
     ClickRow(row, event.ControlDown(), event.ShiftDown());
@@ -573,7 +472,7 @@ void TreeListMainWindow::OnLeftDClick(wxMouseEvent& event) {
     const size_t row = HitTest(event.GetPosition(), &onExpander);
     if (row == kNoRow)
         return;
-    const Index item = m_rows[row];
+    const Index item = Rows()[row];
     // On the expander, the presses have toggled already (GTK sends a second press before the
     // double click). Elsewhere the item is activated, and toggled when nobody handles that.
     if (onExpander)
@@ -585,7 +484,7 @@ void TreeListMainWindow::OnLeftDClick(wxMouseEvent& event) {
 }
 
 void TreeListMainWindow::ClickRow(size_t row, bool control, bool shift) {
-    const Index item = m_rows[row];
+    const Index item = Rows()[row];
     if (!IsMultiple() || (!control && !shift)) {
         SelectOnly(item);
         m_anchor = item;
@@ -601,7 +500,7 @@ void TreeListMainWindow::ClickRow(size_t row, bool control, bool shift) {
         m_anchor = item;
     }
     m_focus = item;
-    m_focusRow = row;
+    m_rows.RememberRow(item, row);
     SelectionChanged();
 }
 
@@ -610,7 +509,7 @@ void TreeListMainWindow::ClickRow(size_t row, bool control, bool shift) {
 
 void TreeListMainWindow::MoveCursor(size_t row, bool control, bool shift) {
     m_typed.clear();
-    const Index item = m_rows[row];
+    const Index item = Rows()[row];
     if (IsMultiple() && shift) {
         const size_t anchorRow = RowOf(m_anchor) == kNoRow ? row : RowOf(m_anchor);
         if (!control)
@@ -625,108 +524,125 @@ void TreeListMainWindow::MoveCursor(size_t row, bool control, bool shift) {
         m_anchor = item;
     }
     m_focus = item;
-    m_focusRow = row;
+    m_rows.RememberRow(item, row);
     ScrollRowIntoView(row);
     SelectionChanged();
 }
 
 void TreeListMainWindow::OnKeyDown(wxKeyEvent& event) {
-    EnsureRows();
-    if (m_rows.empty()) {
+    if (Rows().empty()) {
         event.Skip();
         return;
     }
-    const bool control = event.ControlDown();
-    const bool shift = event.ShiftDown();
-    size_t current = RowOf(m_focus);
-    const bool hasCurrent = current != kNoRow;
-    if (!hasCurrent)
-        current = 0;
-    const size_t last = m_rows.size() - 1;
-    const size_t page = std::max<size_t>(1, PageRows() - 1);
-    const Index item = m_rows[current];
+    const int key = event.GetKeyCode();
+    const size_t focusRow = RowOf(m_focus);
+    const size_t target = NavigationTarget(key, focusRow);
+    const size_t row = focusRow == kNoRow ? 0 : focusRow;
+    if (target != kNoRow)
+        MoveCursor(target, event.ControlDown(), event.ShiftDown());
+    else if (!BranchKey(key, row) && !SelectionKey(event, Rows()[row]))
+        event.Skip();
+}
 
-    switch (event.GetKeyCode()) {
+size_t TreeListMainWindow::NavigationTarget(int key, size_t focusRow) {
+    const size_t last = Rows().size() - 1;
+    const size_t current = focusRow == kNoRow ? 0 : focusRow;
+    const size_t page = std::max<size_t>(1, PageRows() - 1);
+    switch (key) {
     case WXK_UP:
     case WXK_NUMPAD_UP:
-        MoveCursor(hasCurrent && current > 0 ? current - 1 : 0, control, shift);
-        break;
+        return current > 0 ? current - 1 : 0;
     case WXK_DOWN:
     case WXK_NUMPAD_DOWN:
-        MoveCursor(hasCurrent ? std::min(current + 1, last) : 0, control, shift);
-        break;
+        return focusRow == kNoRow ? 0 : std::min(focusRow + 1, last);
     case WXK_HOME:
     case WXK_NUMPAD_HOME:
-        MoveCursor(0, control, shift);
-        break;
+        return 0;
     case WXK_END:
     case WXK_NUMPAD_END:
-        MoveCursor(last, control, shift);
-        break;
+        return last;
     case WXK_PAGEUP:
     case WXK_NUMPAD_PAGEUP:
-        MoveCursor(current > page ? current - page : 0, control, shift);
-        break;
+        return current > page ? current - page : 0;
     case WXK_PAGEDOWN:
     case WXK_NUMPAD_PAGEDOWN:
-        MoveCursor(std::min(current + page, last), control, shift);
-        break;
+        return std::min(current + page, last);
+    default:
+        return kNoRow;
+    }
+}
+
+bool TreeListMainWindow::BranchKey(int key, size_t row) {
+    const Index item = Rows()[row];
+    switch (key) {
     case WXK_LEFT:
     case WXK_NUMPAD_LEFT:
-        if (m_store.IsExpanded(item) && m_store.HasChildren(item)) {
-            Collapse(item);
-        } else {
-            const size_t parentRow = RowOf(m_store.Parent(item));
-            if (parentRow != kNoRow)
-                MoveCursor(parentRow, false, false);
-        }
-        break;
+        StepOut(item);
+        return true;
     case WXK_RIGHT:
     case WXK_NUMPAD_RIGHT:
-        if (!m_store.HasChildren(item))
-            break;
-        if (!m_store.IsExpanded(item))
-            Expand(item);
-        else if (current < last && m_store.Parent(m_rows[current + 1]) == item)
-            MoveCursor(current + 1, false, false);
-        break;
+        StepIn(row);
+        return true;
     case WXK_ADD:
     case WXK_NUMPAD_ADD:
         Expand(item);
-        break;
+        return true;
     case WXK_SUBTRACT:
     case WXK_NUMPAD_SUBTRACT:
         Collapse(item);
-        break;
+        return true;
     case WXK_MULTIPLY:
     case WXK_NUMPAD_MULTIPLY:
         ExpandBranch(item);
-        break;
-    case WXK_RETURN:
-    case WXK_NUMPAD_ENTER:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TreeListMainWindow::StepOut(Index item) {
+    if (m_store.IsExpanded(item) && m_store.HasChildren(item)) {
+        Collapse(item);
+        return;
+    }
+    const size_t parentRow = RowOf(m_store.Parent(item));
+    if (parentRow != kNoRow)
+        MoveCursor(parentRow, false, false);
+}
+
+void TreeListMainWindow::StepIn(size_t row) {
+    const std::vector<Index>& rows = Rows();
+    const Index item = rows[row];
+    if (!m_store.HasChildren(item))
+        return;
+    if (!m_store.IsExpanded(item))
+        Expand(item);
+    else if (row + 1 < rows.size() && m_store.Parent(rows[row + 1]) == item)
+        MoveCursor(row + 1, false, false);
+}
+
+bool TreeListMainWindow::SelectionKey(const wxKeyEvent& event, Index item) {
+    const int key = event.GetKeyCode();
+    if (key == WXK_RETURN || key == WXK_NUMPAD_ENTER) {
         SendTreeEvent(wxEVT_TREE_ITEM_ACTIVATED, item);
-        break;
-    case WXK_SPACE:
-        if (!m_typed.empty()) {
-            event.Skip();
-            break;
-        }
-        if (IsMultiple() && control)
+        return true;
+    }
+    // During a type-ahead search a space is part of the text.
+    if (key == WXK_SPACE && m_typed.empty()) {
+        if (IsMultiple() && event.ControlDown())
             m_store.SetSelected(item, !m_store.IsSelected(item));
         else
             SelectOnly(item);
         m_focus = m_anchor = item;
         SelectionChanged();
-        break;
-    default:
-        if (control && !shift && (event.GetKeyCode() == 'A' || event.GetKeyCode() == 'a') &&
-            IsMultiple()) {
-            SelectAll();
-            SelectionChanged();
-            break;
-        }
-        event.Skip();
+        return true;
     }
+    if ((key == 'A' || key == 'a') && event.ControlDown() && !event.ShiftDown() && IsMultiple()) {
+        SelectAll();
+        SelectionChanged();
+        return true;
+    }
+    return false;
 }
 
 void TreeListMainWindow::OnChar(wxKeyEvent& event) {
@@ -735,19 +651,13 @@ void TreeListMainWindow::OnChar(wxKeyEvent& event) {
         event.Skip();
         return;
     }
-    EnsureRows();
-    if (m_rows.empty())
+    if (Rows().empty())
         return;
     // Outside a search, + - * expand and collapse as in native trees.
     if (m_typed.empty() && (c == '+' || c == '-' || c == '*')) {
         const size_t row = RowOf(m_focus);
-        const Index item = m_rows[row == kNoRow ? 0 : row];
-        if (c == '+')
-            Expand(item);
-        else if (c == '-')
-            Collapse(item);
-        else
-            ExpandBranch(item);
+        BranchKey(c == '+' ? WXK_ADD : (c == '-' ? WXK_SUBTRACT : WXK_MULTIPLY),
+                  row == kNoRow ? 0 : row);
         return;
     }
     TypeAhead(c);
@@ -777,9 +687,10 @@ void TreeListMainWindow::TypeAhead(wxChar c) {
 
 size_t TreeListMainWindow::FindRowStartingWith(const wxString& prefix, size_t start) {
     const wxString lowered = prefix.Lower();
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        const size_t row = (start + i) % m_rows.size();
-        const wxString text = m_store.Text(m_rows[row], 0);
+    const std::vector<Index>& rows = Rows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const size_t row = (start + i) % rows.size();
+        const wxString text = m_store.Text(rows[row], 0);
         if (text.length() >= lowered.length() && text.Left(lowered.length()).Lower() == lowered)
             return row;
     }
@@ -807,7 +718,7 @@ bool TreeListMainWindow::SendTreeEvent(wxEventType type, Index item, bool* handl
 void TreeListMainWindow::OnPaint(wxPaintEvent&) {
     m_refreshPending = false;
     wxAutoBufferedPaintDC dc(this);
-    EnsureRows();
+    const std::vector<Index>& rows = Rows();
     dc.SetBackground(wxBrush(GetBackgroundColour()));
     dc.Clear();
     dc.SetFont(GetFont());
@@ -815,98 +726,106 @@ void TreeListMainWindow::OnPaint(wxPaintEvent&) {
     const size_t first = m_firstRow + static_cast<size_t>(std::max(0, box.GetTop()) / m_rowHeight);
     const size_t end =
         m_firstRow + static_cast<size_t>(std::max(0, box.GetBottom()) / m_rowHeight) + 1;
-    for (size_t row = first; row < std::min(end, m_rows.size()); ++row)
-        DrawRow(dc, row, static_cast<int>(row - m_firstRow) * m_rowHeight);
+    for (size_t row = first; row < std::min(end, rows.size()); ++row)
+        DrawRow(dc, rows[row], static_cast<int>(row - m_firstRow) * m_rowHeight);
 }
 
-void TreeListMainWindow::DrawRow(wxDC& dc, size_t row, int y) {
-    const Index item = m_rows[row];
-    const bool selected = m_store.IsSelected(item);
-    const bool focused = HasFocus();
-    const int clientWidth = GetClientSize().x;
-    const wxRect rowRect(0, y, clientWidth, m_rowHeight);
+int TreeListMainWindow::ColumnWidth(size_t column) const {
+    // Without columns the tree column fills the window.
+    return m_header.GetColumnCount() == 0 ? GetClientSize().x
+                                          : m_header.GetColumnInfo(column).GetWidth();
+}
+
+wxAlignment TreeListMainWindow::ColumnAlignment(size_t column) const {
+    return m_header.GetColumnCount() == 0 ? wxAlignment(wxALIGN_LEFT)
+                                          : m_header.GetColumnInfo(column).GetAlignment();
+}
+
+int TreeListMainWindow::ExpanderX(Index item) const {
+    return m_margin + static_cast<int>(m_rows.VisibleDepth(item)) * m_indent;
+}
+
+void TreeListMainWindow::DrawRow(wxDC& dc, Index item, int y) {
+    // Where the image, or the text when there is none, begins in the main column.
+    const int contentX = ExpanderX(item) + (HasButtons() ? m_indent : 0);
+    DrawRowBackground(dc, item, wxRect(0, y, GetClientSize().x, m_rowHeight), contentX);
+    // The theme draws the selection in the highlight colour with or without focus.
+    dc.SetTextForeground(m_store.IsSelected(item)
+                             ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT)
+                             : GetForegroundColour());
+    const int textX = DrawExpanderAndImage(dc, item, y, contentX);
+    DrawTexts(dc, item, y, textX);
+}
+
+void TreeListMainWindow::DrawRowBackground(wxDC& dc, Index item, const wxRect& rowRect,
+                                           int contentX) {
     wxRendererNative& renderer = wxRendererNative::Get();
-
-    const size_t columnCount = std::max<size_t>(1, m_header.GetColumnCount());
-    auto columnWidth = [&](size_t column) {
-        return m_header.GetColumnCount() == 0 ? clientWidth
-                                              : m_header.GetColumnInfo(column).GetWidth();
-    };
-    auto columnAlignment = [&](size_t column) {
-        return m_header.GetColumnCount() == 0 ? wxAlignment(wxALIGN_LEFT)
-                                              : m_header.GetColumnInfo(column).GetAlignment();
-    };
-
-    const int depthX = m_margin + static_cast<int>(VisibleDepth(item)) * m_indent;
-    const int buttonsX = (m_style & wxTR_HAS_BUTTONS) ? m_indent : 0;
-    int textStart = depthX + buttonsX; // relative to the main column's left edge
-
-    if (selected) {
-        int flags = wxCONTROL_SELECTED;
-        if (focused)
-            flags |= wxCONTROL_FOCUSED;
+    const bool focused = HasFocus();
+    if (m_store.IsSelected(item)) {
         wxRect highlight = rowRect;
         if (!(m_style & wxTR_FULL_ROW_HIGHLIGHT)) {
-            highlight.x = textStart - m_scrollX;
-            highlight.width = std::max(0, columnWidth(0) - textStart);
+            highlight.x = contentX - m_scrollX;
+            highlight.width = std::max(0, ColumnWidth(0) - contentX);
         }
-        renderer.DrawItemSelectionRect(this, dc, highlight, flags);
+        renderer.DrawItemSelectionRect(this, dc, highlight,
+                                       wxCONTROL_SELECTED | (focused ? int{wxCONTROL_FOCUSED} : 0));
     }
     if (focused && item == m_focus)
         renderer.DrawFocusRect(this, dc, wxRect(rowRect).Deflate(FromDIP(1)), 0);
+}
 
-    // The theme draws the selection in the highlight colour with or without focus.
-    dc.SetTextForeground(selected ? wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHTTEXT)
-                                  : GetForegroundColour());
-
-    // The main column: expander, image, text.
-    int x = -m_scrollX;
-    {
-        wxDCClipper clip(dc, wxRect(x, y, columnWidth(0), m_rowHeight));
-        if (buttonsX > 0 && m_store.HasChildren(item)) {
-            const int size = FromDIP(16);
-            const wxRect button(x + depthX + (m_indent - size) / 2, y + (m_rowHeight - size) / 2,
-                                size, size);
-            renderer.DrawTreeItemButton(this, dc, button,
-                                        m_store.IsExpanded(item) ? int{wxCONTROL_EXPANDED} : 0);
-        }
-        int image = m_store.Image(item);
-        if (selected && m_store.SelectedImage(item) >= 0)
-            image = m_store.SelectedImage(item);
-        if (m_imageList != nullptr && image >= 0 && image < m_imageList->GetImageCount()) {
-            const wxSize size = m_imageList->GetSize();
-            m_imageList->Draw(image, dc, x + textStart, y + (m_rowHeight - size.y) / 2,
-                              wxIMAGELIST_DRAW_TRANSPARENT);
-            textStart += size.x + m_margin;
-        }
+int TreeListMainWindow::DrawExpanderAndImage(wxDC& dc, Index item, int y, int contentX) {
+    const int columnX = -m_scrollX;
+    wxDCClipper clip(dc, wxRect(columnX, y, ColumnWidth(0), m_rowHeight));
+    if (HasButtons() && m_store.HasChildren(item)) {
+        const int size = FromDIP(16);
+        const wxRect button(columnX + ExpanderX(item) + (m_indent - size) / 2,
+                            y + (m_rowHeight - size) / 2, size, size);
+        wxRendererNative::Get().DrawTreeItemButton(
+            this, dc, button, m_store.IsExpanded(item) ? int{wxCONTROL_EXPANDED} : 0);
     }
+    int image = m_store.Image(item);
+    if (m_store.IsSelected(item) && m_store.SelectedImage(item) >= 0)
+        image = m_store.SelectedImage(item);
+    if (m_imageList == nullptr || image < 0 || image >= m_imageList->GetImageCount())
+        return contentX;
+    const wxSize size = m_imageList->GetSize();
+    m_imageList->Draw(image, dc, columnX + contentX, y + (m_rowHeight - size.y) / 2,
+                      wxIMAGELIST_DRAW_TRANSPARENT);
+    return contentX + size.x + m_margin;
+}
 
+void TreeListMainWindow::DrawTexts(wxDC& dc, Index item, int y, int textX) {
+    const size_t columnCount = std::max<size_t>(1, m_header.GetColumnCount());
     std::vector<wxString> texts(columnCount);
     m_store.ForEachText(item, [&](int column, const char* utf8, size_t length) {
         if (static_cast<size_t>(column) < columnCount)
             texts[static_cast<size_t>(column)] = TreeItemStore::Decode(utf8, length);
     });
+    const int clientWidth = GetClientSize().x;
+    int x = -m_scrollX;
     for (size_t column = 0; column < columnCount; ++column) {
-        const int width = columnWidth(column);
-        if (x < clientWidth && x + width > 0 && !texts[column].empty()) {
-            const int left = x + (column == 0 ? textStart : m_margin);
-            const int right = x + width - m_margin;
-            wxDCClipper clip(dc, wxRect(left, y, std::max(0, right - left), m_rowHeight));
-            wxString& text = texts[column];
-            wxSize extent = dc.GetTextExtent(text);
-            // Too long for its cell: cut it with an ellipsis, as native lists do.
-            if (extent.x > right - left && right > left) {
-                text = wxControl::Ellipsize(text, dc, wxELLIPSIZE_END, right - left);
-                extent = dc.GetTextExtent(text);
-            }
-            int textX = left;
-            const wxAlignment alignment = columnAlignment(column);
-            if (alignment & wxALIGN_RIGHT)
-                textX = std::max(left, right - extent.x);
-            else if (alignment & wxALIGN_CENTER_HORIZONTAL)
-                textX = std::max(left, left + (right - left - extent.x) / 2);
-            dc.DrawText(text, textX, y + (m_rowHeight - extent.y) / 2);
-        }
+        const int width = ColumnWidth(column);
+        if (x < clientWidth && x + width > 0 && !texts[column].empty())
+            DrawCellText(dc, texts[column], x + (column == 0 ? textX : m_margin),
+                         x + width - m_margin, y, ColumnAlignment(column));
         x += width;
     }
+}
+
+void TreeListMainWindow::DrawCellText(wxDC& dc, wxString text, int left, int right, int y,
+                                      wxAlignment alignment) {
+    wxDCClipper clip(dc, wxRect(left, y, std::max(0, right - left), m_rowHeight));
+    wxSize extent = dc.GetTextExtent(text);
+    // Too long for its cell: cut it with an ellipsis, as native lists do.
+    if (extent.x > right - left && right > left) {
+        text = wxControl::Ellipsize(text, dc, wxELLIPSIZE_END, right - left);
+        extent = dc.GetTextExtent(text);
+    }
+    int textX = left;
+    if (alignment & wxALIGN_RIGHT)
+        textX = std::max(left, right - extent.x);
+    else if (alignment & wxALIGN_CENTER_HORIZONTAL)
+        textX = std::max(left, left + (right - left - extent.x) / 2);
+    dc.DrawText(text, textX, y + (m_rowHeight - extent.y) / 2);
 }

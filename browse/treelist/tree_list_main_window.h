@@ -1,10 +1,9 @@
-// The item area of a tree-list control. It keeps the visible rows as a flat list, so drawing,
-// hit-testing and keyboard moves cost the same with ten rows as with a million; expanding or
-// collapsing splices only that branch into or out of the list. Everything else (appending,
-// sorting) marks the list stale and it is rebuilt once, when next needed.
+// The item area of a tree-list control: it draws the visible rows that its row model lists,
+// scrolls them, and turns mouse and keys into selection, expansion and tree events.
 #pragma once
 
 #include "tree_item_store.h"
+#include "tree_row_model.h"
 
 #include <wx/treebase.h>
 #include <wx/window.h>
@@ -20,7 +19,7 @@ class TreeListHeaderWindow;
 class TreeListMainWindow : public wxWindow {
 public:
     using Index = TreeItemStore::Index;
-    static constexpr size_t kNoRow = static_cast<size_t>(-1);
+    static constexpr size_t kNoRow = TreeRowModel::kNoRow;
 
     TreeListMainWindow(TreeListCtrl* owner, TreeItemStore& store, TreeListHeaderWindow& header,
                        long treeStyle);
@@ -40,8 +39,6 @@ public:
     void Toggle(Index item);
     // Expands the item and every item below it.
     void ExpandBranch(Index item);
-    // Whether the item's children are rows: it is expanded, and so are its ancestors.
-    bool ShowsChildren(Index item) const;
 
     void SelectItem(Index item, bool select);
     void UnselectAll();
@@ -84,16 +81,15 @@ private:
     void OnChar(wxKeyEvent& event);
     void OnFocusChanged(wxFocusEvent& event);
 
-    bool HidesRoot() const { return m_style & wxTR_HIDE_ROOT; }
     bool IsMultiple() const { return m_style & wxTR_MULTIPLE; }
-    size_t VisibleDepth(Index item) const;
+    bool HasButtons() const { return m_style & wxTR_HAS_BUTTONS; }
+    // Brings the rows up to date, and the top row within them.
     void EnsureRows();
-    void AppendBranchRows(Index item, std::vector<Index>& rows) const;
-    size_t CountBranchRows(Index item) const;
-    // Row at which the item's children start, or kNoRow when they are not rows.
-    size_t BranchStart(Index item);
-    // Applies change (to expansion flags below item) and replaces item's rows accordingly.
-    void SpliceBranch(Index item, const std::function<void()>& change);
+    // The items of the rows, top to bottom, after EnsureRows.
+    const std::vector<Index>& Rows();
+    // Runs an expansion change of the row model; splice tells whether rows moved.
+    void SpliceRows(const std::function<bool()>& splice);
+    void ClampFirstRow();
     void UnselectBelow(Index item);
     // Whether item is a descendant of ancestor.
     bool IsBelow(Index item, Index ancestor) const;
@@ -101,11 +97,22 @@ private:
     void LayoutChanged();
     void UpdateScrollbars();
     size_t PageRows() const;
-    size_t MaxFirstRow() const;
+    size_t MaxFirstRow();
     void ScrollRowIntoView(size_t row);
 
     void ClickRow(size_t row, bool control, bool shift);
     void MoveCursor(size_t row, bool control, bool shift);
+    // The row an arrow, Home, End or page key moves to from the focus row; kNoRow for other keys.
+    size_t NavigationTarget(int key, size_t focusRow);
+    // Left, Right, + - and * on the row; returns whether the key was one of them.
+    bool BranchKey(int key, size_t row);
+    // Left: closes an open item, or else moves to its parent.
+    void StepOut(Index item);
+    // Right: opens a closed item, or else moves to its first child.
+    void StepIn(size_t row);
+    // Enter activates the item, Space selects it (Ctrl+Space toggles it) and Ctrl+A selects every
+    // row; returns whether the key was one of them.
+    bool SelectionKey(const wxKeyEvent& event, Index item);
     void SelectOnly(Index item);
     void SelectRows(size_t from, size_t to);
     void TypeAhead(wxChar c);
@@ -115,7 +122,19 @@ private:
     bool SendTreeEvent(wxEventType type, Index item, bool* handled = nullptr);
     void SelectionChanged();
 
-    void DrawRow(wxDC& dc, size_t row, int y);
+    int ColumnWidth(size_t column) const;
+    wxAlignment ColumnAlignment(size_t column) const;
+    // Left edge of the item's expander, from the main column's left edge.
+    int ExpanderX(Index item) const;
+    void DrawRow(wxDC& dc, Index item, int y);
+    // The selection highlight, from contentX in the main column unless it spans the whole row,
+    // and the focus frame.
+    void DrawRowBackground(wxDC& dc, Index item, const wxRect& rowRect, int contentX);
+    // Returns where the main column's text begins: after the image, if one was drawn.
+    int DrawExpanderAndImage(wxDC& dc, Index item, int y, int contentX);
+    void DrawTexts(wxDC& dc, Index item, int y, int textX);
+    // Text between left and right, cut with an ellipsis when it is too long.
+    void DrawCellText(wxDC& dc, wxString text, int left, int right, int y, wxAlignment alignment);
 
     TreeListCtrl* m_owner;
     TreeItemStore& m_store;
@@ -123,12 +142,7 @@ private:
     long m_style;
     wxImageList* m_imageList = nullptr;
 
-    std::vector<Index> m_rows;
-    bool m_rowsStale = false;
-    // Row of each item, built on demand; m_focusRow spares the lookup for the common case.
-    std::vector<uint32_t> m_rowOf;
-    bool m_rowOfValid = false;
-    size_t m_focusRow = kNoRow;
+    TreeRowModel m_rows;
 
     Index m_focus = TreeItemStore::kNone;
     Index m_anchor = TreeItemStore::kNone;

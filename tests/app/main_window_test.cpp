@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 // Checks the Open dialog as it is shown, then picks a file or cancels.
@@ -337,8 +339,11 @@ TEST_F(MainWindow, ArchivesThatCannotBeOpenedLeaveAnEmptyTree) {
     const std::string notZip = ScratchPath("window-not-a-zip.zip");
     ASSERT_EQ(std::system(("echo 'just text' > '" + notZip + "'").c_str()), 0);
     const std::string missing = WriteArchive("vanishing", {"a:1"});
+    // Opening a FIFO would wait for a writer for ever.
+    const std::string fifo = ScratchPath("window-fifo.zip");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     const std::string sample = SampleArchive();
-    for (const std::string& path : {notZip, missing}) {
+    for (const std::string& path : {notZip, missing, fifo}) {
         wxTEST_DIALOG(SendCommand(m_window, ID_OPEN), CheckedChooseFile(sample));
         bool frozen = true;
         const CheckedChooseFile choice =

@@ -16,7 +16,8 @@
 #include "support/temp_dir.h"
 #include "tests/support/choose_file.h"
 #include "tests/support/no_dialog_expected.h"
-#include "tests/support/window_test.h"
+#include "tests/support/paint_counter.h"
+#include "tests/support/pass_window_test.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>
@@ -34,83 +35,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-// Sees every event the application handles: notes when a progress dialog shows.
-class ProgressDialogWatch : public wxEventFilter {
-public:
-    ProgressDialogWatch() { wxEvtHandler::AddFilter(this); }
-    ~ProgressDialogWatch() override { wxEvtHandler::RemoveFilter(this); }
-
-    int FilterEvent(wxEvent& event) override {
-        if (event.GetEventType() == wxEVT_SHOW && dialog == nullptr) {
-            if (auto* shown = dynamic_cast<TarnwickProgressDialog*>(event.GetEventObject())) {
-                dialog = shown;
-                shownAt = Clock::now();
-            }
-        }
-        return Event_Skip;
-    }
-
-    TarnwickProgressDialog* dialog = nullptr;
-    Clock::time_point shownAt;
-};
-
-// Counts a window's paint events while `counting` says so, for as long as it lives.
-class PaintCounter {
-public:
-    PaintCounter(wxWindow* window, std::function<bool()> counting)
-        : m_window(window), m_counting(std::move(counting)) {
-        m_window->Bind(wxEVT_PAINT, &PaintCounter::OnPaint, this);
-    }
-    ~PaintCounter() { m_window->Unbind(wxEVT_PAINT, &PaintCounter::OnPaint, this); }
-    PaintCounter(const PaintCounter&) = delete;
-    PaintCounter& operator=(const PaintCounter&) = delete;
-
-    int Count() const { return m_count; }
-
-private:
-    void OnPaint(wxPaintEvent& event) {
-        if (m_counting())
-            ++m_count;
-        event.Skip();
-    }
-
-    wxWindow* m_window;
-    std::function<bool()> m_counting;
-    int m_count = 0;
-};
-
-zipfix::EntryPlan Stored(std::string_view name, const std::string& content) {
-    zipfix::EntryPlan entry = zipfix::plain_entry(name, zipfix::bytes_of(content), zipfix::kStored);
-    entry.encryption = zipfix::Encryption::traditional;
-    entry.password = zipfix::binary_password();
-    return entry;
-}
-
-class ProgressWindowTest : public WindowTest {
-protected:
-    void SetUp() override {
-        WindowTest::SetUp();
-        m_window->SetSize(640, 480);
-        wxYield();
-    }
-    void WriteArchive(const std::vector<zipfix::EntryPlan>& entries) {
-        zipfix::ArchivePlan plan;
-        plan.entries = entries;
-        const zipfix::Bytes archive = zipfix::build_zip(plan);
-        WriteWholeFile(m_root / "archive.zip", archive.data(), archive.size());
-    }
-    void Open() {
-        wxCommandEvent open(wxEVT_MENU, ID_OPEN);
-        wxTEST_DIALOG(m_window->ProcessWindowEvent(open), ChooseFile(m_root / "archive.zip"));
-    }
-    // Every top-level row.
-    void SelectAll() {
-        m_window->GetTree()->SelectAll();
-        ASSERT_GT(m_window->CollectSelection(), 0);
-    }
-
-    TempDir m_root;
-};
+class ProgressWindowTest : public PassWindowTest {};
 
 TEST_F(ProgressWindowTest, ShortPassShowsNoDialog) {
     WriteArchive({Stored("a", "a"), Stored("b", "b")});

@@ -1,6 +1,7 @@
 // Entry data as the caller sees it: the same plain bytes in any piece size, through every
 // encryption and method, with binary passwords used to their full length.
 #include "fixtures/sample_data.h"
+#include "fixtures/winzip_aes_encryption.h"
 #include "fixtures/zip_writer.h"
 #include "support/memory_archive.h"
 
@@ -158,6 +159,40 @@ TEST(WrongPassword, AesIsRefusedAtOpenAndTheHandleStaysUsable) {
     ASSERT_EQ(archive_next_entry(archive.handle()), ARCHIVE_OK);
     ASSERT_EQ(archive.open_entry(binary_password()), ARCHIVE_OK);
     EXPECT_TRUE(read_to_end(archive.handle(), 8192).bytes == plan.entries[1].content);
+    EXPECT_EQ(archive_close_entry(archive.handle()), ARCHIVE_OK);
+}
+
+// Wrong passwords whose derived verifier matches the stored one in one of its two bytes: the
+// whole verifier is compared, so each is refused at open. They were found by a search with an
+// independent PBKDF2; the fixture writer's own derivation confirms here that they still match
+// as said.
+TEST(WrongPassword, AesVerifierMatchingInOneByteIsRefusedAtOpen) {
+    const Bytes salt = {1, 2, 3, 4, 5, 6, 7, 8};
+    ArchivePlan plan;
+    plan.entries = {entry_of({Encryption::winzip_aes, 1, 2}, kStored, sample_content(100, 3),
+                             binary_password(), "near")};
+    plan.entries[0].aes.salt = salt;
+    MemoryArchive archive(build_zip(plan));
+    const auto verifier = [&salt](const Bytes& password) {
+        const Bytes data = aes_encrypt_entry(password, 1, salt, {});
+        return Bytes(data.begin() + 8, data.begin() + 10);
+    };
+    const Bytes stored = verifier(binary_password());
+    struct NearMiss {
+        const char* password;
+        size_t matching; // the verifier byte it matches
+    };
+    for (const NearMiss& near :
+         {NearMiss{"wrong password 76", 0}, NearMiss{"wrong password 105", 1}}) {
+        SCOPED_TRACE(near.password);
+        const Bytes wrong = bytes_of(near.password);
+        const Bytes derived = verifier(wrong);
+        ASSERT_EQ(derived[near.matching], stored[near.matching]);
+        ASSERT_NE(derived[1 - near.matching], stored[1 - near.matching]);
+        EXPECT_EQ(archive.open_entry(wrong), ARCHIVE_PARAM_ERROR);
+    }
+    EXPECT_EQ(archive.open_entry(binary_password()), ARCHIVE_OK);
+    EXPECT_TRUE(read_to_end(archive.handle(), 8192).bytes == plan.entries[0].content);
     EXPECT_EQ(archive_close_entry(archive.handle()), ARCHIVE_OK);
 }
 

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -77,7 +79,8 @@ TEST_F(PasswordProviderTest, FindsTheKeyFileAndReadsItWhole) {
     struct Case {
         const char* name;
         std::function<void(const fs::path& dir)> arrange;
-        std::optional<Bytes> expected; // nullopt: refused
+        std::optional<Bytes> expected; // nullopt: refused, for this reason
+        ArchivePasswordProblem problem = ArchivePasswordProblem::none;
     };
     const Case cases[] = {
         {"explicit file wins over the configuration directory",
@@ -117,24 +120,46 @@ TEST_F(PasswordProviderTest, FindsTheKeyFileAndReadsItWhole) {
              setenv("HOME", (dir / "home").c_str(), 1);
          },
          password},
-        {"no XDG_CONFIG_HOME and no HOME", [](const fs::path&) {}, std::nullopt},
+        {"no XDG_CONFIG_HOME and no HOME", [](const fs::path&) {}, std::nullopt,
+         ArchivePasswordProblem::no_location},
         {"missing file",
          [](const fs::path& dir) {
              setenv("SEQUESTOR_PASSWORD_FILE", (dir / "absent").c_str(), 1);
          },
-         std::nullopt},
+         std::nullopt, ArchivePasswordProblem::missing},
+        {"missing directory on the way",
+         [&](const fs::path& dir) {
+             write_file(dir / "file", password);
+             setenv("SEQUESTOR_PASSWORD_FILE", (dir / "file/key").c_str(), 1);
+         },
+         std::nullopt, ArchivePasswordProblem::missing},
         {"directory",
          [](const fs::path& dir) {
              fs::create_directories(dir / "config" / "orvane-sequestor/archive-password");
              setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
          },
-         std::nullopt},
-        {"empty file is an empty password",
+         std::nullopt, ArchivePasswordProblem::directory},
+        // Opening a FIFO for reading would wait for a writer for ever.
+        {"FIFO",
+         [](const fs::path& dir) {
+             ASSERT_EQ(0, mkfifo((dir / "key").c_str(), 0600));
+             setenv("SEQUESTOR_PASSWORD_FILE", (dir / "key").c_str(), 1);
+         },
+         std::nullopt, ArchivePasswordProblem::not_regular_file},
+        {"device", [](const fs::path&) { setenv("SEQUESTOR_PASSWORD_FILE", "/dev/zero", 1); },
+         std::nullopt, ArchivePasswordProblem::not_regular_file},
+        {"empty file",
          [](const fs::path& dir) {
              write_file(dir / "key", {});
              setenv("SEQUESTOR_PASSWORD_FILE", (dir / "key").c_str(), 1);
          },
-         Bytes{}},
+         std::nullopt, ArchivePasswordProblem::empty},
+        {"one byte",
+         [](const fs::path& dir) {
+             write_file(dir / "key", Bytes{0});
+             setenv("SEQUESTOR_PASSWORD_FILE", (dir / "key").c_str(), 1);
+         },
+         Bytes{0}},
         // Around the first read's single page, after which the bytes move to a larger buffer.
         {"one page",
          [](const fs::path& dir) {
@@ -159,7 +184,7 @@ TEST_F(PasswordProviderTest, FindsTheKeyFileAndReadsItWhole) {
              write_file(dir / "key", Bytes(65537, 0x5A));
              setenv("SEQUESTOR_PASSWORD_FILE", (dir / "key").c_str(), 1);
          },
-         std::nullopt},
+         std::nullopt, ArchivePasswordProblem::too_large},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,6 +196,7 @@ TEST_F(PasswordProviderTest, FindsTheKeyFileAndReadsItWhole) {
         const unsigned char* bytes = nullptr;
         int length = -7;
         const int result = get_archive_password(1, bytes, length);
+        EXPECT_EQ(c.problem, archive_password_problem());
         if (!c.expected) {
             EXPECT_EQ(-1, result);
             EXPECT_EQ(nullptr, bytes);
@@ -184,17 +210,30 @@ TEST_F(PasswordProviderTest, FindsTheKeyFileAndReadsItWhole) {
     }
 }
 
-TEST_F(PasswordProviderTest, UnreadableFileIsRefused) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads files whatever their mode";
+// The superuser reads any file, so the request is made by an ordinary user: in a child process
+// that drops to one when the test runs as the superuser.
+TEST_F(PasswordProviderTest, UnreadableFileIsRefusedAsPermissionDenied) {
     const fs::path key = m_dir / "key";
     write_file(key, deployed_password());
     fs::permissions(key, fs::perms::none);
+    fs::permissions(m_dir, fs::perms::owner_all | fs::perms::others_exec);
     setenv("SEQUESTOR_PASSWORD_FILE", key.c_str(), 1);
-    const unsigned char* bytes = nullptr;
-    int length = -7;
-    EXPECT_EQ(-1, get_archive_password(1, bytes, length));
-    EXPECT_EQ(-7, length);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(2);
+        const unsigned char* bytes = nullptr;
+        int length = -7;
+        const bool refused =
+            get_archive_password(1, bytes, length) == -1 && length == -7 &&
+            archive_password_problem() == ArchivePasswordProblem::permission_denied;
+        _exit(refused ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "2: cannot drop privileges, 1: not refused as asked";
 }
 
 TEST_F(PasswordProviderTest, KeysOtherThanOneLeaveOutputsAndHeldBytesAlone) {

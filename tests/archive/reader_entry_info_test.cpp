@@ -1,5 +1,6 @@
 // Entry info details no tool writes on purpose: DOS date and time values outside their ranges,
-// and an extra field walk that goes on right after the values it took from a longer field.
+// an extra field walk that goes on right after the values it took from a longer field, and the
+// extra field read on its own.
 #include "fixtures/zip_writer.h"
 #include "support/memory_archive.h"
 
@@ -73,6 +74,61 @@ TEST(ExtraFieldWalk, GoesOnRightAfterTheValuesItRead) {
     EXPECT_EQ(info.aes_vendor_id, 0x4541u);
     EXPECT_EQ(info.aes_strength, 3u);
     EXPECT_EQ(info.aes_actual_method, 8u);
+}
+
+// The extra field read apart from the info: each entry's own bytes, behind a stub too; and a
+// field that runs past the end of the file fails only this read, not the entry's info.
+TEST(EntryExtraField, ReadsTheCurrentEntrysFieldAlone) {
+    const Bytes first = extra_field(0x7075, bytes_of("\x01"
+                                                     "abcdpath"));
+    const Bytes third = extra_field(0x5455, bytes_of("\x01"
+                                                     "time"));
+    ArchivePlan plan;
+    plan.stub = bytes_of("a stub before the archive");
+    plan.entries = {plain_entry("first", bytes_of("1")), plain_entry("second", bytes_of("2")),
+                    plain_entry("third", bytes_of("3"))};
+    plan.entries[0].extra_central = first;
+    plan.entries[2].extra_central = third;
+    plan.entries[2].edit_central = [](CentralHeader& header) { header.extra_length = 0xFFFF; };
+    MemoryArchive archive(build_zip(plan));
+    archive_handle* const handle = archive.handle();
+    ASSERT_NE(handle, nullptr);
+
+    Bytes buffer(65535);
+    ASSERT_EQ(archive_get_entry_extra_field(handle, buffer.data(), 65535), int(first.size()));
+    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + first.size()), first);
+    Bytes small(3);
+    EXPECT_EQ(archive_get_entry_extra_field(handle, small.data(), 3), 3);
+    EXPECT_EQ(small, Bytes(first.begin(), first.begin() + 3));
+    EXPECT_EQ(archive_get_entry_extra_field(handle, nullptr, 0), 0);
+    EXPECT_EQ(archive_get_entry_extra_field(handle, nullptr, 1), ARCHIVE_PARAM_ERROR);
+
+    ASSERT_EQ(archive_next_entry(handle), ARCHIVE_OK);
+    EXPECT_EQ(archive_get_entry_extra_field(handle, buffer.data(), 65535), 0);
+
+    ASSERT_EQ(archive_next_entry(handle), ARCHIVE_OK);
+    archive_entry_info info{};
+    EXPECT_EQ(archive_get_entry_info(handle, &info, nullptr, 0, nullptr, 0, nullptr, 0),
+              ARCHIVE_OK);
+    EXPECT_EQ(archive_get_entry_info(handle, &info, nullptr, 0, buffer.data(), 65535, nullptr, 0),
+              ARCHIVE_ERRNO);
+    EXPECT_EQ(archive_get_entry_extra_field(handle, buffer.data(), 65535), ARCHIVE_ERRNO);
+    EXPECT_EQ(archive_get_entry_extra_field(handle, buffer.data(), 4), 4);
+    EXPECT_EQ(Bytes(buffer.begin(), buffer.begin() + 4), Bytes(third.begin(), third.begin() + 4));
+
+    EXPECT_EQ(archive_get_entry_extra_field(nullptr, buffer.data(), 65535), ARCHIVE_PARAM_ERROR);
+}
+
+TEST(EntryExtraField, NeedsAValidCurrentEntry) {
+    ArchivePlan plan;
+    plan.entries = {plain_entry("broken", bytes_of("b"))};
+    plan.entries[0].extra_central = extra_field(0x5455, bytes_of("time"));
+    plan.entries[0].edit_central = [](CentralHeader& header) { header.signature = 0; };
+    MemoryArchive archive(build_zip(plan));
+    ASSERT_NE(archive.handle(), nullptr);
+    Bytes buffer(65535);
+    EXPECT_EQ(archive_get_entry_extra_field(archive.handle(), buffer.data(), 65535),
+              ARCHIVE_PARAM_ERROR);
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <random>
 #include <string>
 
+#include <sys/stat.h>
+
 using namespace reader_test;
 
 namespace {
@@ -145,14 +147,29 @@ TEST_F(DefaultTable, OriginsMoveLikeTheRuntimeSeek) {
     close(stream);
 }
 
+// A regular file whose reads fail: the process's own memory, read where nothing is mapped.
 TEST_F(DefaultTable, ReadFailureIsReportedByTheErrorSlot) {
-    void* stream = open(m_scratch.path(), ARCHIVE_IO_READ | ARCHIVE_IO_EXISTING);
-    ASSERT_NE(stream, nullptr) << "glibc opens a directory for reading";
+    void* stream = open("/proc/self/mem", ARCHIVE_IO_READ | ARCHIVE_IO_EXISTING);
+    ASSERT_NE(stream, nullptr);
     char byte = 0;
     EXPECT_EQ(read(stream, &byte, 1), 0u);
     EXPECT_NE(error(stream), 0);
     close(stream);
-    EXPECT_EQ(archive_open(m_scratch.path().c_str()), nullptr);
+}
+
+// Only a regular file opens, and at once, whatever the mode: opening a FIFO would wait for a
+// writer for ever, and a directory or a device is no archive.
+TEST_F(DefaultTable, OnlyRegularFilesOpenAndNothingWaits) {
+    const std::string fifo = m_scratch.path("fifo.zip");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : {fifo, m_scratch.path(), std::string("/dev/null")}) {
+        for (int mode :
+             {ARCHIVE_IO_READ, ARCHIVE_IO_READ | ARCHIVE_IO_EXISTING,
+              ARCHIVE_IO_WRITE | ARCHIVE_IO_EXISTING, ARCHIVE_IO_WRITE | ARCHIVE_IO_CREATE}) {
+            EXPECT_EQ(open(path, mode), nullptr) << path << " mode " << mode;
+        }
+        EXPECT_EQ(archive_open(path.c_str()), nullptr) << path;
+    }
 }
 
 // A table whose every slot counts its calls and answers from fixed values.

@@ -1,5 +1,6 @@
 // Core dumps off and the password's memory locked: checked in a child process, since turning
-// dumps off cannot be undone.
+// dumps off cannot be undone. The memory is wiped before it goes back to the allocator: this
+// binary links `free` through a wrapper (the linker's --wrap) that looks at it just before.
 #include "archive/crypto/secret_memory.h"
 
 #include <gtest/gtest.h>
@@ -9,11 +10,38 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <string>
+
+namespace {
+
+// The block that the wrapper watches, and what it saw when the block was freed.
+const unsigned char* g_watched = nullptr;
+size_t g_watchedLength = 0;
+bool g_watchedFreed = false;
+bool g_wipedWhenFreed = false;
+
+} // namespace
+
+extern "C" {
+
+void __real_free(void* memory);
+
+void __wrap_free(void* memory) {
+    if (memory != nullptr && memory == g_watched) {
+        g_watchedFreed = true;
+        g_wipedWhenFreed = std::all_of(g_watched, g_watched + g_watchedLength,
+                                       [](unsigned char byte) { return byte == 0; });
+        g_watched = nullptr;
+    }
+    __real_free(memory);
+}
+
+} // extern "C"
 
 namespace {
 
@@ -69,6 +97,22 @@ TEST(SecretMemory, SecretsAreLockedWhileHeld) {
         free_secret(secret, 64);
         return locked && ProcLine("/proc/self/status", "VmLck:").find(" 0 kB") != std::string::npos;
     }));
+}
+
+// The allocator may hand a freed block to anyone: not one byte of the secret may be left in it.
+TEST(SecretMemory, SecretsAreWipedBeforeTheirMemoryIsReleased) {
+    for (const size_t length : {size_t{1}, size_t{64}, size_t{4096}, size_t{65537}}) {
+        SCOPED_TRACE(length);
+        unsigned char* secret = allocate_secret(length);
+        ASSERT_NE(secret, nullptr);
+        std::memset(secret, 0xA5, length);
+        g_watched = secret;
+        g_watchedLength = length;
+        g_watchedFreed = false;
+        free_secret(secret, length);
+        EXPECT_TRUE(g_watchedFreed);
+        EXPECT_TRUE(g_wipedWhenFreed);
+    }
 }
 
 } // namespace

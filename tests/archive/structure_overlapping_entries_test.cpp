@@ -91,18 +91,21 @@ OverlapCase nested_ranges_sharing_a_kernel() {
         "nested_ranges_sharing_a_kernel", build_zip(plan), {kRefused, kRefused, kRefused, kOpens}};
 }
 
-// Both headers agree on a size that runs 20 bytes into the central directory.
-OverlapCase data_reaches_into_central_directory() {
+// Both headers of entry `index` of two agree on a size `extra` bytes beyond its data: it runs
+// into whatever follows it. Into the next local header both entries are refused, the first for
+// where its data ends, the second because the first reaches into it.
+OverlapCase too_long(const char* name, size_t index, uint32_t extra) {
     ArchivePlan plan;
     plan.entries = {stored("first", sample_content(300, 7)),
                     stored("last", sample_content(300, 8))};
-    plan.entries[1].edit_local = [](LocalRecord& r) {
-        r.header.compressed_size = r.header.uncompressed_size = 320;
+    plan.entries[index].edit_local = [extra](LocalRecord& r) {
+        r.header.compressed_size = r.header.uncompressed_size = 300 + extra;
     };
-    plan.entries[1].edit_central = [](CentralHeader& h) {
-        h.compressed_size = h.uncompressed_size = 320;
+    plan.entries[index].edit_central = [extra](CentralHeader& h) {
+        h.compressed_size = h.uncompressed_size = 300 + extra;
     };
-    return {"data_reaches_into_central_directory", build_zip(plan), {kOpens, kRefused}};
+    return {name, build_zip(plan),
+            index == 0 ? std::vector<int>{kRefused, kRefused} : std::vector<int>{kOpens, kRefused}};
 }
 
 // The central sizes fit; only the local header's extra length, which the central directory does
@@ -197,7 +200,9 @@ OverlapCase scan_stopped_by_a_damaged_record() {
 std::vector<OverlapCase> overlap_cases() {
     return {twenty_records_one_local_header(),
             nested_ranges_sharing_a_kernel(),
-            data_reaches_into_central_directory(),
+            too_long("data_reaches_into_central_directory", 1, 20),
+            too_long("data_runs_one_byte_into_the_next_local_header", 0, 1),
+            too_long("data_runs_one_byte_into_the_central_directory", 1, 1),
             local_extra_pushes_data_into_central_directory(),
             local_header_inside_central_directory(),
             many_entries_behind_a_stub(),

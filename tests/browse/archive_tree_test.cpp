@@ -56,54 +56,61 @@ std::string UnicodePathField(std::string_view storedName, std::string_view utf8N
 // A field of another kind, which the walk must step over.
 const std::string kTimestampField = std::string("\x55\x54\x05\x00\x01\x00\x00\x00\x00", 9);
 
-constexpr uint32_t kUtf8Flag = 1u << 11;
-
 struct NameCase {
     const char* label;
     std::string stored;
-    uint32_t flags;
     std::string extra;
     std::string expectedPath; // UTF-8, '/' for the native separator
     bool expectedFolder;
 };
 
-TEST(DecodeEntryName, DecodesByFlagAndUnicodePathField) {
+// Whether the writer marked a name as UTF-8 (flag bit 11) does not enter the decoding: a valid
+// UTF-8 name reads the same marked or not, and an invalid one is ISO-8859-1 either way.
+TEST(DecodeEntryName, DecodesByUnicodePathFieldThenUtf8ThenIso88591) {
     const std::string resumeLatin1 = "R\xe9sum\xe9.pdf";
     const std::string resumeUtf8 = "R\xc3\xa9sum\xc3\xa9.pdf";
     const std::string cyrillic = "\xd0\xbf\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82";
     const NameCase cases[] = {
-        {"AsciiAsStored", "a/b", 0, "", "a/b", false},
-        {"NameEndsAtItsFirstNul", std::string("a/b\0c/d", 7), 0, "", "a/b", false},
-        {"TrailingSlashIsAFolder", "a/b/", 0, "", "a/b/", true},
-        {"EmptyNameIsNoFolder", "", 0, "", "", false},
-        {"BackslashIsACharacterHere", "a\\", 0, "", "a\\", false},
-        {"UnflaggedIsIso88591", resumeLatin1, 0, "", resumeUtf8, false},
-        {"UnflaggedUtf8BytesStayIso88591", resumeUtf8, 0, "",
-         "R\xc3\x83\xc2\xa9sum\xc3\x83\xc2\xa9.pdf", false},
-        {"FlaggedIsUtf8", resumeUtf8, kUtf8Flag, "", resumeUtf8, false},
-        {"FlaggedCyrillicFolder", cyrillic + "/", kUtf8Flag, "", cyrillic + "/", true},
-        {"FlaggedButInvalidFallsBack", "\xff\xfe", kUtf8Flag, "", "\xc3\xbf\xc3\xbe", false},
-        {"FlaggedOverlongFallsBack", "\xc0\xaf", kUtf8Flag, "", "\xc3\x80\xc2\xaf", false},
-        {"FlaggedSurrogateFallsBack", "\xed\xa0\x80", kUtf8Flag, "", "\xc3\xad\xc2\xa0\xc2\x80",
+        {"AsciiAsStored", "a/b", "", "a/b", false},
+        {"NameEndsAtItsFirstNul", std::string("a/b\0c/d", 7), "", "a/b", false},
+        {"TrailingSlashIsAFolder", "a/b/", "", "a/b/", true},
+        {"EmptyNameIsNoFolder", "", "", "", false},
+        {"BackslashIsACharacterHere", "a\\", "", "a\\", false},
+        {"Iso88591", resumeLatin1, "", resumeUtf8, false},
+        {"Iso88591Words",
+         "Gr\xf6\xdf"
+         "e/na\xefve caf\xe9 \xa9\xb5.txt",
+         "",
+         "Gr\xc3\xb6\xc3\x9f"
+         "e/na\xc3\xafve caf\xc3\xa9 \xc2\xa9\xc2\xb5.txt",
          false},
-        {"FlaggedTruncatedFallsBack", "ab\xe2\x82", kUtf8Flag, "", "ab\xc3\xa2\xc2\x82", false},
-        {"UnicodePathFieldWins", "R?sum?.pdf", 0, UnicodePathField("R?sum?.pdf", resumeUtf8),
+        {"Utf8", resumeUtf8, "", resumeUtf8, false},
+        {"Utf8CyrillicFolder", cyrillic + "/", "", cyrillic + "/", true},
+        {"InvalidUtf8IsIso88591", "\xff\xfe", "", "\xc3\xbf\xc3\xbe", false},
+        {"OverlongIsIso88591", "\xc0\xaf", "", "\xc3\x80\xc2\xaf", false},
+        {"SurrogateIsIso88591", "\xed\xa0\x80", "", "\xc3\xad\xc2\xa0\xc2\x80", false},
+        {"TruncatedIsIso88591", "ab\xe2\x82", "", "ab\xc3\xa2\xc2\x82", false},
+        {"UnicodePathFieldWins", "R?sum?.pdf", UnicodePathField("R?sum?.pdf", resumeUtf8),
          resumeUtf8, false},
-        {"UnicodePathFieldAfterAnotherField", "x", 0,
+        {"UnicodePathFieldAfterAnotherField", "x",
          kTimestampField + UnicodePathField("x", cyrillic), cyrillic, false},
-        {"UnicodePathFieldForAnotherNameIsIgnored", resumeLatin1, 0,
+        {"UnicodePathFieldForAnotherNameIsIgnored", resumeLatin1,
          UnicodePathField(resumeLatin1, cyrillic, 1, 1), resumeUtf8, false},
-        {"UnicodePathFieldOfAnotherVersionIsIgnored", "x", 0, UnicodePathField("x", cyrillic, 2),
-         "x", false},
-        {"UnicodePathFieldWithInvalidUtf8IsIgnored", "x", 0, UnicodePathField("x", "\xff"), "x",
+        {"UnicodePathFieldOfAnotherVersionIsIgnored", "x", UnicodePathField("x", cyrillic, 2), "x",
          false},
-        {"TruncatedUnicodePathFieldIsIgnored", "x", 0, UnicodePathField("x", cyrillic).substr(0, 9),
+        {"UnicodePathFieldWithInvalidUtf8IsIgnored", "x", UnicodePathField("x", "\xff"), "x",
+         false},
+        {"TruncatedUnicodePathFieldIsIgnored", "x", UnicodePathField("x", cyrillic).substr(0, 9),
          "x", false},
-        {"UnicodePathFieldMakesAFolder", "d", 0, UnicodePathField("d", "docs/"), "docs/", true},
+        {"UnicodePathFieldNamesAFolder", "d/", UnicodePathField("d/", cyrillic + "/"),
+         cyrillic + "/", true},
+        {"UnicodePathFieldCannotMakeAFileAFolder", "x", UnicodePathField("x", "xdir/"), "x", false},
+        {"UnicodePathFieldCannotMakeAFolderAFile", "d/", UnicodePathField("d/", "dfile"), "d/",
+         true},
     };
     EntryName name;
     for (const NameCase& c : cases) {
-        DecodeEntryName(c.stored, c.flags, c.extra, name);
+        DecodeEntryName(c.stored, c.extra, name);
         std::string expected = c.expectedPath;
         std::replace(expected.begin(), expected.end(), '/', NativePathSeparator());
         EXPECT_EQ(name.path, expected) << c.label;

@@ -104,10 +104,12 @@ const ListingCase kListingCases[] = {
      // Printed escaped, so that a listing reads back unambiguously.
      "Zip Archive\n  a\\\\b\t1\t1\t0\n  c\\\\\t2\t2\t0\n",
      0},
-    {"high-bytes-are-single-characters",
+    // Neither name is marked as UTF-8: the ISO-8859-1 one keeps a character per byte, the
+    // valid UTF-8 one (as Unix writers store them) reads as UTF-8.
+    {"unmarked-iso-8859-1-and-utf-8",
      {{"\xe9t\xe9.txt", 1}, {"caf\xc3\xa9", 2}},
      -1,
-     "Zip Archive\n  caf\xc3\x83\xc2\xa9\t2\t2\t0\n  \xc3\xa9t\xc3\xa9.txt\t1\t1\t0\n",
+     "Zip Archive\n  caf\xc3\xa9\t2\t2\t0\n  \xc3\xa9t\xc3\xa9.txt\t1\t1\t0\n",
      0},
     {"folders-first-then-byte-order",
      {{"b.txt", 1}, {"alpha/x", 1}, {"a.txt", 1}, {"Zeta/x", 1}, {"\xe9", 1}, {"B.txt", 1}},

@@ -25,13 +25,29 @@ TEST(PrintableText, EscapesWhatATerminalWouldActOn) {
         {"c1\xc2\x9b"
          "2J",
          "c1\\u009b2J"},
+        {"nel\xc2\x85", "nel\\u0085"},
         // Right-to-left override: "exe.txt" would show in place of "txt.exe".
         {"\xe2\x80\xaetxt.exe", "\\u202etxt.exe"},
+        // Line and paragraph separators end a row in some viewers.
+        {"ls\xe2\x80\xa8ps\xe2\x80\xa9", "ls\\u2028ps\\u2029"},
         {"iso\xe9-bytes", "iso\\xe9-bytes"},
         {"cut\xe2\x82", "cut\\xe2\\x82"},
     };
-    for (const PrintCase& c : cases)
+    for (const PrintCase& c : cases) {
         EXPECT_EQ(PrintableText(c.name), c.printed) << c.printed;
+        // Every printed name reads back as the name it was printed for.
+        std::string read;
+        EXPECT_TRUE(ReadPrintable(c.printed, read)) << c.printed;
+        EXPECT_EQ(read, c.name) << c.printed;
+    }
+}
+
+TEST(PrintableText, ReadsBackOnlyEscapesItWrites) {
+    std::string read;
+    EXPECT_TRUE(ReadPrintable("\\u00e9t\\xc3\\xa9", read));
+    EXPECT_EQ(read, "\xc3\xa9t\xc3\xa9");
+    for (const char* malformed : {"end\\", "\\q", "\\x4", "\\xg0", "\\u12", "\\ud800"})
+        EXPECT_FALSE(ReadPrintable(malformed, read)) << malformed;
 }
 
 } // namespace

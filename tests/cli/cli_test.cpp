@@ -1,6 +1,7 @@
 // The command-line program end to end: run as a user would, on archives made at test time, with
 // standard streams as pipes or as a pseudo-terminal, checking what it prints, what it writes and
 // its exit status.
+#include "browse/printable_text.h"
 #include "fixtures/sample_data.h"
 #include "fixtures/zip_writer.h"
 #include "support/disk_state.h"
@@ -9,13 +10,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -37,12 +42,12 @@ int StatusOf(int wait) {
     return WIFEXITED(wait) ? WEXITSTATUS(wait) : 128 + WTERMSIG(wait);
 }
 
-// Reads both pipes to their end.
-void Drain(int outFd, int errFd, std::string& out, std::string& err) {
+// Reads both pipes to their end, or until standard output holds more than `limit` bytes.
+void Drain(int outFd, int errFd, size_t limit, std::string& out, std::string& err) {
     pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
     int open = 2;
     char buffer[65536];
-    while (open > 0 && poll(fds, 2, -1) > 0) {
+    while (open > 0 && out.size() <= limit && poll(fds, 2, -1) > 0) {
         for (int i = 0; i < 2; ++i) {
             if (fds[i].fd < 0 || fds[i].revents == 0)
                 continue;
@@ -67,28 +72,46 @@ void Drain(int outFd, int errFd, std::string& out, std::string& err) {
     _exit(127);
 }
 
-// Runs the program with standard input, output and error as pipes (input: `input`).
-Result RunProgram(const std::vector<std::string>& args, const std::string& input = "") {
+struct RunOptions {
+    std::string input;
+    // Standard output goes to this file instead of a pipe.
+    std::string outputFile;
+    // More standard output than this kills the program (status 128 + 9).
+    size_t outputLimit = SIZE_MAX;
+    // As an ordinary user (nobody) where the tests run as the superuser, so permissions bind.
+    bool asOrdinaryUser = false;
+};
+
+// Runs the program with standard input, output and error as pipes.
+Result RunProgram(const std::vector<std::string>& args, const RunOptions& options = {}) {
     int in[2], out[2], err[2];
     if (pipe(in) != 0 || pipe(out) != 0 || pipe(err) != 0)
         return {};
     const pid_t child = fork();
     if (child == 0) {
         dup2(in[0], 0);
-        dup2(out[1], 1);
+        if (options.outputFile.empty())
+            dup2(out[1], 1);
+        else
+            dup2(open(options.outputFile.c_str(), O_WRONLY), 1);
         dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
             close(fd);
+        if (options.asOrdinaryUser && geteuid() == 0 &&
+            (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(126);
         ExecProgram(args);
     }
     close(in[0]);
     close(out[1]);
     close(err[1]);
-    if (!input.empty() && write(in[1], input.data(), input.size()) < 0)
+    if (!options.input.empty() && write(in[1], options.input.data(), options.input.size()) < 0)
         ADD_FAILURE() << "cannot write the input";
     close(in[1]);
     Result result;
-    Drain(out[0], err[0], result.out, result.err);
+    Drain(out[0], err[0], options.outputLimit, result.out, result.err);
+    if (result.out.size() > options.outputLimit)
+        kill(child, SIGKILL);
     close(out[0]);
     close(err[0]);
     int wait = 0;
@@ -130,6 +153,17 @@ Result RunOnTerminal(const std::vector<std::string>& args,
     waitpid(child, &wait, 0);
     result.status = StatusOf(wait);
     return result;
+}
+
+// Runs the program on a terminal and presses Ctrl+C once, when `text` shows.
+Result InterruptWhenShown(const std::vector<std::string>& args, const std::string& text,
+                          bool& interrupted) {
+    return RunOnTerminal(args, [&](const std::string& shown) {
+        if (interrupted || shown.find(text) == std::string::npos)
+            return Typing{};
+        interrupted = true;
+        return Typing{"", SIGINT};
+    });
 }
 
 zipfix::EntryPlan Stored(std::string_view name, std::string_view content) {
@@ -213,19 +247,67 @@ protected:
     TempDir m_root;
 };
 
-TEST_F(CliTest, ListPrintsTheWindowsTreeWithItsColumns) {
+// Runs a Python script (Python's parsers judge our documents) with these arguments; its
+// standard output, or "exit N" when it fails.
+std::string RunPython(const fs::path& directory, const std::string& script,
+                      const std::vector<std::string>& args) {
+    WriteWholeFile(directory / "check.py", script.data(), script.size());
+    std::string command = "python3 '" + (directory / "check.py").string() + "'";
+    for (const std::string& arg : args)
+        command += " '" + arg + "'";
+    std::string out;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    char buffer[4096];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, got);
+    const int status = pclose(pipe);
+    return status == 0 ? out : "exit " + std::to_string(status) + ": " + out;
+}
+
+// The lines of a text, without their ends.
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// Each entry of a JSON listing as "path<TAB>uncompressedSize", the path exactly as the parser
+// reads it (hex-escaped back here so that any byte survives the trip).
+std::vector<std::pair<std::string, uint64_t>> JsonEntries(const fs::path& directory,
+                                                          const std::string& json) {
+    WriteWholeFile(directory / "list.json", json.data(), json.size());
+    const std::string out =
+        RunPython(directory,
+                  "import json, sys\n"
+                  "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+                  "for e in d['entries']:\n"
+                  "    print(e['path'].encode('utf-8').hex(), e['uncompressedSize'])\n",
+                  {(directory / "list.json").string()});
+    std::vector<std::pair<std::string, uint64_t>> entries;
+    for (const std::string& line : LinesOf(out)) {
+        const size_t space = line.find(' ');
+        std::string path;
+        for (size_t i = 0; i + 1 < space; i += 2)
+            path += static_cast<char>(std::stoi(line.substr(i, 2), nullptr, 16));
+        entries.emplace_back(path, std::stoull(line.substr(space + 1)));
+    }
+    return entries;
+}
+
+TEST_F(CliTest, ListPrintsEveryFileEntryInTheWindowsOrder) {
     const Result text = RunProgram({"list", TreeArchive(true)});
     EXPECT_EQ(text.status, 0) << text.err;
     EXPECT_EQ(text.err, "");
-    // Folders before files at every level, each in byte order; "node" is a folder that is also
-    // a file, so it shows both the slash and its sizes.
-    EXPECT_EQ(text.out, "docs/\n"
-                        "docs/sub/\n"
-                        "docs/sub/b.bin\t14\t2\t-600\n"
+    // Folders before files at every level, each in byte order; folders have no rows of their own.
+    // "node" is a folder that is also a file: its entry comes where the folder does.
+    EXPECT_EQ(text.out, "docs/sub/b.bin\t14\t2\t-600\n"
                         "docs/a.txt\t13\t1\t-1200\n"
-                        "node/\t21\t9\t-133\n"
+                        "node\t21\t9\t-133\n"
                         "node/inner\t17\t5\t-240\n"
-                        "\xd0\x9f\xd1\x80\xd0\xb8/\n"
                         "\xd0\x9f\xd1\x80\xd0\xb8/\xd1\x84.txt\t15\t3\t-400\n"
                         "big.iso\t16\t5G\t100\n"
                         "top.txt\t112\t100\t-12\n");
@@ -234,34 +316,156 @@ TEST_F(CliTest, ListPrintsTheWindowsTreeWithItsColumns) {
     EXPECT_NE(bytes.out.find("big.iso\t16\t5368709120\t100\n"), std::string::npos) << bytes.out;
 }
 
-TEST_F(CliTest, ListJsonIsOneDocumentWithEveryNode) {
+TEST_F(CliTest, ListJsonIsOneDocumentWithEveryEntry) {
     const Result json = RunProgram({"list", "--json", TreeArchive(true)});
     ASSERT_EQ(json.status, 0) << json.err;
     WriteWholeFile(m_root / "list.json", json.out.data(), json.out.size());
-    // Python's parser is the judge of the document, and reads back the fields.
-    const std::string check = "python3 -c 'import json, sys\n"
-                              "d = json.load(open(sys.argv[1], encoding=\"utf-8\"))\n"
-                              "n = {x[\"path\"]: x for x in d[\"nodes\"]}\n"
-                              "assert len(d[\"nodes\"]) == 10, len(d[\"nodes\"])\n"
-                              "assert n[\"docs\"] == {\"path\": \"docs\", \"kind\": \"folder\"}\n"
-                              "assert n[\"node\"][\"kind\"] == \"folder\"\n"
-                              "assert n[\"node\"][\"uncompressedSize\"] == 9\n"
-                              "b = n[\"big.iso\"]\n"
-                              "assert b[\"uncompressedSize\"] == 5 << 30, b\n"
-                              "assert b[\"encryption\"] == \"traditional\" and b[\"method\"] == "
-                              "\"stored\"\n"
-                              "assert b[\"modified\"] == \"2025-12-14T09:19:26\"\n"
-                              "assert len(b[\"crc32\"]) == 8\n"
-                              "assert n[\"\\u041f\\u0440\\u0438/\\u0444.txt\"][\"kind\"] == "
-                              "\"file\"\n' '" +
-                              (m_root / "list.json") + "'";
-    EXPECT_EQ(std::system(check.c_str()), 0) << json.out;
+    const std::string checked = RunPython(
+        m_root.Path(),
+        "import json, sys\n"
+        "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+        "paths = [x['path'] for x in d['entries']]\n"
+        "assert paths == ['docs/sub/b.bin', 'docs/a.txt', 'node', 'node/inner',\n"
+        "                 '\\u041f\\u0440\\u0438/\\u0444.txt', 'big.iso', 'top.txt'], paths\n"
+        "n = {x['path']: x for x in d['entries']}\n"
+        "assert n['node']['uncompressedSize'] == 9\n"
+        "b = n['big.iso']\n"
+        "assert b['uncompressedSize'] == 5 << 30, b\n"
+        "assert b['encryption'] == 'traditional' and b['method'] == 'stored'\n"
+        "assert b['modified'] == '2025-12-14T09:19:26'\n"
+        "assert len(b['crc32']) == 8\n"
+        "assert d['archive'] == sys.argv[2] and 'archiveBytes' not in d\n"
+        "print('ok')\n",
+        {(m_root / "list.json"), m_root / "archive.zip"});
+    EXPECT_EQ(checked, "ok\n") << json.out;
 }
 
-TEST_F(CliTest, ListEscapesControlCharactersInNames) {
-    const Result list = RunProgram({"list", Archive({Stored("\x1b[31mred\nrow", "x")})});
-    EXPECT_EQ(list.status, 0);
-    EXPECT_EQ(list.out, "\\x1b[31mred\\nrow\t13\t1\t-1200\n");
+// Entries that the window's tree shows as one node, or hides under a folder, each have a row of
+// their own with their own sizes.
+TEST_F(CliTest, ListShowsEveryEntryWithItsOwnSizes) {
+    zipfix::EntryPlan aes1 = Stored("aes1", "crc kept");
+    aes1.encryption = zipfix::Encryption::winzip_aes;
+    aes1.aes.vendor_version = 1;
+    zipfix::EntryPlan aes2 = aes1;
+    aes2.name = zipfix::bytes_of("aes2");
+    aes2.aes.vendor_version = 2;
+    const std::string archive =
+        Archive({Stored("a.txt", "first"), Stored("a/b/c", "c"), Stored("a.txt", "second one"),
+                 Stored("a/b", "file b"), aes1, aes2});
+    const Result text = RunProgram({"list", "--bytes", archive});
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.out, "a/b\t18\t6\t-200\n"
+                        "a/b/c\t13\t1\t-1200\n"
+                        "a.txt\t17\t5\t-240\n"
+                        "a.txt\t22\t10\t-120\n"
+                        "aes1\t36\t8\t-350\n"
+                        "aes2\t36\t8\t-350\n");
+
+    const Result json = RunProgram({"list", "--json", archive});
+    EXPECT_EQ(json.status, 0) << json.err;
+    WriteWholeFile(m_root / "list.json", json.out.data(), json.out.size());
+    // 7-Zip writes AE-2: its entries store no CRC-32.
+    const fs::path source = m_root / "source";
+    fs::create_directories(source);
+    WriteWholeFile(source / "seven.txt", "7z", 2);
+    ASSERT_EQ(std::system(("cd '" + source.string() + "' && 7z a -tzip -pabc -mem=AES256 '" +
+                           (m_root / "seven.zip") + "' seven.txt >/dev/null")
+                              .c_str()),
+              0);
+    const Result seven = RunProgram({"list", "--json", m_root / "seven.zip"});
+    WriteWholeFile(m_root / "seven.json", seven.out.data(), seven.out.size());
+    const std::string checked = RunPython(
+        m_root.Path(),
+        "import json, sys, zlib\n"
+        "d = json.load(open(sys.argv[1], encoding='utf-8'))['entries']\n"
+        "assert [(x['path'], x['uncompressedSize']) for x in d] == [('a/b', 6), ('a/b/c', 1),\n"
+        "    ('a.txt', 5), ('a.txt', 10), ('aes1', 8), ('aes2', 8)], d\n"
+        "assert d[4]['crc32'] == '%08x' % zlib.crc32(b'crc kept'), d[4]\n"
+        "assert d[5]['crc32'] is None, d[5]\n"
+        "s = json.load(open(sys.argv[2], encoding='utf-8'))['entries']\n"
+        "assert s[0]['encryption'] == 'winzip-aes' and s[0]['crc32'] is None, s\n"
+        "print('ok')\n",
+        {m_root / "list.json", m_root / "seven.json"});
+    EXPECT_EQ(checked, "ok\n") << json.out << seven.out;
+}
+
+// Every form of output escapes the same characters: those that drive a terminal, reorder what it
+// shows or end a row. JSON keeps the names exact for its parser, and the archive's own path even
+// when it is not UTF-8.
+TEST_F(CliTest, ListEscapesWhatWouldDriveATerminalOrBreakARow) {
+    const std::pair<std::string, std::string> names[] = {
+        {"back\\slash", "back\\\\slash"},
+        {"c1\xc2\x85x", "c1\\u0085x"},
+        {"csi\xc2\x9b"
+         "2J",
+         "csi\\u009b2J"},
+        {"esc\x1b[31mred\nrow", "esc\\x1b[31mred\\nrow"},
+        {"ls\xe2\x80\xa8ps\xe2\x80\xa9", "ls\\u2028ps\\u2029"},
+        {"rlo\xe2\x80\xaetxt.exe", "rlo\\u202etxt.exe"},
+    };
+    std::vector<zipfix::EntryPlan> entries;
+    for (const auto& [name, printed] : names)
+        entries.push_back(Utf8Named(Stored(name, "x")));
+    const std::string archive = Archive(entries, "caf\xe9.zip");
+
+    // Rows come in the names' byte order, which is also the order of this table.
+    std::vector<std::string> rawNames;
+    std::vector<std::string> printedPaths;
+    for (const auto& [name, printed] : names) {
+        rawNames.push_back(name);
+        printedPaths.push_back(printed);
+    }
+
+    const Result text = RunProgram({"list", archive});
+    EXPECT_EQ(text.status, 0) << text.err;
+    std::vector<std::string> shown;
+    for (const std::string& row : LinesOf(text.out))
+        shown.push_back(row.substr(0, row.find('\t')));
+    EXPECT_EQ(shown, printedPaths);
+
+    const Result json = RunProgram({"list", "--json", archive});
+    EXPECT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(std::count(json.out.begin(), json.out.end(), '\n'), 1);
+    for (const char* raw :
+         {"\x1b", "\xc2\x85", "\xc2\x9b", "\xe2\x80\xae", "\xe2\x80\xa8", "\xe2\x80\xa9"})
+        EXPECT_EQ(json.out.find(raw), std::string::npos) << PrintableText(raw);
+    std::vector<std::string> parsed;
+    for (const auto& [path, size] : JsonEntries(m_root.Path(), json.out))
+        parsed.push_back(path);
+    EXPECT_EQ(parsed, rawNames);
+    // The archive's path is not UTF-8: readable with U+FFFD, and exact as bytes.
+    const std::string archivePath =
+        RunPython(m_root.Path(),
+                  "import json, os, sys\n"
+                  "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+                  "path = os.fsencode(sys.argv[2])\n"
+                  "print(d['archive'] == path.decode('utf-8', 'replace'),\n"
+                  "      bytes.fromhex(d['archiveBytes']) == path)\n",
+                  {m_root / "list.json", archive});
+    EXPECT_EQ(archivePath, "True True\n");
+}
+
+// However deep the names nest, each entry's path is printed once: 30 names of 65,535 bytes and
+// 32,767 levels list in about 2 MB, not in a full path for every level of them.
+TEST_F(CliTest, ListOutputGrowsWithTheArchiveNotWithNameDepthSquared) {
+    std::string folders;
+    for (int level = 0; level < 32766; ++level)
+        folders += "a/";
+    std::vector<zipfix::EntryPlan> entries;
+    for (int i = 0; i < 30; ++i) {
+        const std::string name = folders + "x" + (i < 10 ? "0" : "") + std::to_string(i);
+        ASSERT_EQ(name.size(), 65535u);
+        entries.push_back(Stored(name, "deep"));
+    }
+    const std::string archive = Archive(entries);
+    for (const char* format : {"--bytes", "--json"}) {
+        const Result list = RunProgram({"list", format, archive}, {"", "", 8u << 20});
+        EXPECT_EQ(list.status, 0) << format << ": " << list.out.size() << " bytes and more";
+        EXPECT_LT(list.out.size(), 30u * 65535 + 30 * 300) << format;
+        EXPECT_EQ(std::count(list.out.begin(), list.out.end(), '\n'),
+                  std::string(format) == "--json" ? 1 : 30)
+            << format;
+    }
 }
 
 struct SelectionCase {
@@ -296,6 +500,8 @@ const SelectionCase kSelections[] = {
     {"OneFile", {"top.txt"}, {"top.txt=" + std::string(100, 't')}},
     // As in the window: selecting a folder that is also a file takes what lies below it.
     {"FolderThatIsAlsoAFile", {"node/"}, {"node/", "node/inner=inner"}},
+    // Without the slash, as `list` prints the file's row, the path names the file.
+    {"FileThatIsAlsoAFolder", {"node"}, {"node=node file"}},
     {"FileInsideASelectedFolderOnce",
      {"docs/a.txt", "docs/"},
      {"docs/", "docs/a.txt=a", "docs/sub/", "docs/sub/b.bin=bb"}},
@@ -306,11 +512,133 @@ INSTANTIATE_TEST_SUITE_P(Paths, CliSelection, testing::ValuesIn(kSelections),
                              return std::string(info.param.name);
                          });
 
+// The regular files below a directory, with their contents, in no particular order.
+std::vector<std::string> FilesBelow(const fs::path& directory) {
+    std::vector<std::string> contents;
+    std::error_code ignored;
+    for (const auto& item : fs::recursive_directory_iterator(directory, ignored)) {
+        if (item.is_regular_file() && !item.is_symlink())
+            contents.push_back(ReadWholeFile(item.path()));
+    }
+    return contents;
+}
+
+// Whatever a name holds, the path that `list` prints for it, or that its JSON gives, selects
+// exactly that entry when given back to `extract`.
+TEST_F(CliTest, EveryListedPathSelectsItsEntry) {
+    const std::vector<std::string> names = {
+        "esc\x1b[31mred.txt",
+        "two\nrows.txt",
+        "tab\there",
+        "c1\xc2\x85name",
+        "csi\xc2\x9b"
+        "2J",
+        "rlo\xe2\x80\xaetxt.exe",
+        "ls\xe2\x80\xa8ps\xe2\x80\xa9",
+        // Each one's printed form is the other's name as it stands.
+        "back\\slash",
+        "back\\\\slash",
+        "\\x41",
+        "A",
+        "node",
+        "node/inner",
+        // The file's path was a folder's before the file came.
+        "later/inner",
+        "later",
+        "/abs.txt",
+        "x//y",
+        "\xd0\x9f\xd1\x80\xd0\xb8/\xd1\x84.txt",
+        "sp ace.txt",
+    };
+    // Every entry's content has a length of its own: the size in its row tells which it is.
+    std::vector<zipfix::EntryPlan> entries;
+    for (size_t i = 0; i < names.size(); ++i)
+        entries.push_back(Utf8Named(Stored(names[i], std::string(i + 1, 'x'))));
+    // Not UTF-8, and not flagged: ISO-8859-1, "é" and a C1 control.
+    entries.push_back(Stored("latin\xe9\x85", std::string(names.size() + 1, 'x')));
+    const std::string archive = Archive(entries);
+
+    std::vector<std::pair<std::string, uint64_t>> printed;
+    const Result text = RunProgram({"list", "--bytes", archive});
+    ASSERT_EQ(text.status, 0) << text.err;
+    for (const std::string& row : LinesOf(text.out)) {
+        const size_t tab = row.find('\t');
+        const size_t size = row.find('\t', tab + 1) + 1;
+        printed.emplace_back(row.substr(0, tab),
+                             std::stoull(row.substr(size, row.find('\t', size) - size)));
+    }
+    ASSERT_EQ(printed.size(), entries.size()) << text.out;
+    const Result json = RunProgram({"list", "--json", archive});
+    const std::vector<std::pair<std::string, uint64_t>> given =
+        JsonEntries(m_root.Path(), json.out);
+    ASSERT_EQ(given.size(), entries.size()) << json.out;
+
+    // Without --literal a JSON path works too, unless its backslashes read as escapes of a name
+    // that the archive holds: then --literal tells which is meant.
+    const auto readsAsAnother = [&given](const std::string& path) {
+        std::string read;
+        return ReadPrintable(path, read) && read != path &&
+               std::any_of(given.begin(), given.end(),
+                           [&read](const auto& entry) { return entry.first == read; });
+    };
+    const struct {
+        const char* form;
+        const std::vector<std::pair<std::string, uint64_t>>& paths;
+        bool literal;
+    } forms[] = {{"as printed", printed, false},
+                 {"as JSON gives it", given, false},
+                 {"as JSON gives it, literally", given, true}};
+    for (const auto& form : forms) {
+        for (const auto& [path, size] : form.paths) {
+            if (&form.paths == &given && !form.literal && readsAsAnother(path))
+                continue;
+            fs::remove_all(m_root / "out");
+            std::vector<std::string> args = {"extract", archive, "-d", m_root / "out", path};
+            if (form.literal)
+                args.push_back("--literal");
+            const Result result = RunProgram(WithKey(args));
+            EXPECT_EQ(result.status, 0) << PrintableText(path) << ": " << result.err;
+            EXPECT_EQ(FilesBelow(m_root / "out"), std::vector<std::string>{std::string(size, 'x')})
+                << form.form << ": " << PrintableText(path);
+        }
+    }
+}
+
+// The folder with the empty name between "a" and "b" in "a//b" is named by the start of that
+// entry's printed path, "a//"; it is the folder "a" itself, and everything below "a" is written.
+TEST_F(CliTest, EmptyNamedFolderSelectsWhatItsPathCovers) {
+    const std::string archive = Archive({Stored("a//b", "b"), Stored("a/c", "c")});
+    const Result list = RunProgram({"list", archive});
+    EXPECT_EQ(list.out, "a//b\t13\t1\t-1200\n"
+                        "a/c\t13\t1\t-1200\n");
+    const Result result = RunProgram(WithKey({"extract", archive, "-d", m_root / "out", "a//"}));
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(ReadDiskState(m_root / "out"), DiskState({"a/", "a/b=b", "a/c=c"}));
+}
+
 TEST_F(CliTest, ExtractSkipsEntriesThatWouldClimbOut) {
     const std::string archive = Archive({Stored("../evil", "evil"), Stored("ok", "ok")});
     const Result result = RunProgram(WithKey({"extract", archive, "-d", m_root / "work/out"}));
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(ReadDiskState(m_root / "work"), DiskState({"out/", "out/ok=ok"}));
+}
+
+// Empty components and a leading separator once led the toolkit to an assertion, whose message
+// the program printed: no toolkit message ever reaches the user.
+TEST_F(CliTest, NamesWithEmptyComponentsBringNoToolkitMessage) {
+    const std::string archive = Archive({Stored("/abs.txt", "abs"), Stored("a//b", "b")});
+    const Result extracted = RunProgram(WithKey({"extract", archive, "-d", m_root / "out"}));
+    EXPECT_EQ(extracted.status, 0);
+    EXPECT_EQ(extracted.err, "");
+    EXPECT_EQ(ReadDiskState(m_root / "out"), DiskState({"a/", "a/b=b", "abs.txt=abs"}));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"list", archive},
+          {"list", "--json", archive},
+          {"test", archive},
+          {"extract", archive, "-d", m_root / "again", "a//"}}) {
+        const Result result = RunProgram(WithKey(args));
+        EXPECT_EQ(result.err.find("assert"), std::string::npos) << args[0] << ": " << result.err;
+    }
 }
 
 TEST_F(CliTest, OverwritePoliciesDecideAboutExistingFiles) {
@@ -366,6 +694,13 @@ TEST_F(CliTest, KeepGoingReportsEveryFailureAndGoesOn) {
     EXPECT_NE(result.err.find("2 extracted, 0 kept, 1 failed"), std::string::npos) << result.err;
     EXPECT_EQ(ReadDiskState(m_root / "out"), DiskState({"bad=damageD", "first=1", "last=3"}));
 
+    // Quiet: the failure, and no summary.
+    fs::remove_all(m_root / "out");
+    result = RunProgram(WithKey({"extract", archive, "-d", m_root / "out", "--keep-going", "-q"}));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(LinesOf(result.err).size(), 1u) << result.err;
+    EXPECT_NE(result.err.find("integrity check failed"), std::string::npos) << result.err;
+
     // Without it the pass stops at the first failure, as the window's does.
     fs::remove_all(m_root / "out");
     result = RunProgram(WithKey({"extract", archive, "-d", m_root / "out"}));
@@ -378,15 +713,45 @@ TEST_F(CliTest, TestChecksEveryEntryWritingNothing) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out, "2 entries checked, 0 failed\n");
 
-    result = RunProgram(WithKey(
-        {"test", Archive({Stored("a", "a"), Tampered("bad", "damaged"), Stored("c", "c")})}));
+    const std::string damaged =
+        Archive({Stored("a", "a"), Tampered("bad", "damaged"), Stored("c", "c")});
+    const std::string failedLine =
+        "FAILED bad: integrity check failed (CRC-32 or authentication code): damaged data or "
+        "wrong password\n";
+    result = RunProgram(WithKey({"test", damaged}));
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "FAILED bad: integrity check failed (CRC-32 or authentication code): "
-                          "damaged data or wrong password\n"
-                          "3 entries checked, 1 failed\n");
+    EXPECT_EQ(result.out, failedLine + "3 entries checked, 1 failed\n");
     EXPECT_EQ(ReadDiskState(m_root.Path()),
               DiskState({"archive.zip=" + ReadWholeFile(m_root / "archive.zip"),
                          "key=" + ReadWholeFile(m_root / "key")}));
+
+    // Quiet: the failures, and no summary.
+    result = RunProgram(WithKey({"test", "--quiet", damaged}));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, failedLine);
+
+    // Results that cannot be written are a failure, even when every entry passed.
+    result = RunProgram(WithKey({"test", Archive({Stored("a", "a")})}), {"", "/dev/full"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "sequestor: cannot write the results\n");
+}
+
+// Each command's help shows the options that it takes, including those that may come before the
+// command.
+TEST_F(CliTest, EachCommandsHelpShowsItsOptions) {
+    const std::pair<std::string, std::vector<std::string>> commands[] = {
+        {"list", {"--bytes", "--json", "--quiet"}},
+        {"extract",
+         {"--directory", "--overwrite", "--keep-going", "--literal", "--password-file", "--quiet"}},
+        {"test", {"--password-file", "--quiet"}},
+    };
+    for (const auto& [command, options] : commands) {
+        const Result help = RunProgram({command, "--help"});
+        EXPECT_EQ(help.status, 0);
+        for (const std::string& option : options)
+            EXPECT_NE(help.out.find(option), std::string::npos) << command << " " << option;
+    }
+    EXPECT_EQ(RunProgram({"list", "--help"}).out.find("--password-file"), std::string::npos);
 }
 
 struct StatusCase {
@@ -395,18 +760,28 @@ struct StatusCase {
     std::function<std::vector<std::string>(const fs::path& root)> args;
     int status;
     const char* message; // a part of what standard error says; {R} the test's directory
+    bool asOrdinaryUser = false;
 };
 
 class CliStatus : public CliTest, public testing::WithParamInterface<StatusCase> {};
 
 TEST_P(CliStatus, SaysWhyAndExitsWithItsStatus) {
     const StatusCase& c = GetParam();
-    const Result result = RunProgram(c.args(m_root.Path()));
+    RunOptions options;
+    options.asOrdinaryUser = c.asOrdinaryUser;
+    if (c.asOrdinaryUser)
+        fs::permissions(m_root.Path(), fs::perms::owner_all | fs::perms::group_read |
+                                           fs::perms::group_exec | fs::perms::others_read |
+                                           fs::perms::others_exec);
+    const Result result = RunProgram(c.args(m_root.Path()), options);
     EXPECT_EQ(result.status, c.status) << result.err;
     std::string expected = c.message;
     for (size_t at; (at = expected.find("{R}")) != std::string::npos;)
         expected.replace(at, 3, m_root.Path().string());
     EXPECT_NE(result.err.find(expected), std::string::npos) << result.err;
+    // Usage errors too: every message is a line that names the program.
+    for (const std::string& line : LinesOf(result.err))
+        EXPECT_EQ(line.rfind("sequestor: ", 0), 0u) << line;
 }
 
 std::vector<std::string> ExtractTo(const fs::path& root,
@@ -417,7 +792,12 @@ std::vector<std::string> ExtractTo(const fs::path& root,
 using Args = std::vector<std::string>;
 
 const StatusCase kStatuses[] = {
-    {"NoCommand", [](const fs::path&) { return Args{}; }, 2, "subcommand"},
+    {"NoCommand", [](const fs::path&) { return Args{}; }, 2, "no command given"},
+    {"UnknownCommand",
+     [](const fs::path&) {
+         return Args{"--quiet", "lsit", "a.zip"};
+     },
+     2, "unknown command 'lsit'"},
     {"UnknownOption",
      [](const fs::path&) {
          return Args{"list", "--no-such-option", "a.zip"};
@@ -449,6 +829,18 @@ const StatusCase kStatuses[] = {
          return Args{"list", (root / "text.zip").string()};
      },
      1, "not a readable ZIP archive"},
+    {"ArchiveThatIsNotAFile",
+     [](const fs::path&) {
+         return Args{"list", "/dev/null"};
+     },
+     1, "cannot open '/dev/null': not a regular file"},
+    {"ArchiveTheUserMayNotRead",
+     [](const fs::path& root) {
+         const std::string archive = WriteArchive(root, {Stored("a", "a")});
+         fs::permissions(archive, fs::perms::none);
+         return Args{"list", archive};
+     },
+     1, "cannot open '{R}/archive.zip': Permission denied", true},
     {"MissingKeyFile",
      [](const fs::path& root) {
          Args args = ExtractTo(root, {Stored("a", "a")});
@@ -471,13 +863,37 @@ const StatusCase kStatuses[] = {
          return ExtractTo(root, {entry});
      },
      1, "unsupported compression method 14"},
-    {"DirectoryThatCannotBeCreated",
+    // A directory that cannot be made is named, not the deeper one that the file goes in.
+    {"ChosenDirectoryBelowAFile",
      [](const fs::path& root) {
          WriteWholeFile(root / "file", "f", 1);
-         return WithKey(root, {"extract", WriteArchive(root, {Stored("a", "a")}), "-d",
+         return WithKey(root, {"extract", WriteArchive(root, {Stored("a/b/c", "c")}), "-d",
                                (root / "file/out").string()});
      },
-     1, "cannot create directory '{R}/file/out'"},
+     1, "cannot create directory '{R}/file': a link or a file stands in the way"},
+    {"FileWhereAFolderGoes",
+     [](const fs::path& root) {
+         CreateDiskState(root / "out", {"a=file"});
+         return ExtractTo(root, {Stored("a/b/c", "c")});
+     },
+     1, "cannot create directory '{R}/out/a': a link or a file stands in the way"},
+    {"FolderTheUserMayNotWrite",
+     [](const fs::path& root) {
+         fs::create_directories(root / "out");
+         fs::permissions(root / "out", fs::perms::owner_read | fs::perms::owner_exec |
+                                           fs::perms::others_read | fs::perms::others_exec);
+         return ExtractTo(root, {Stored("a/b/c", "c")});
+     },
+     1, "cannot create directory '{R}/out/a': Permission denied", true},
+    // Nested deeper than the system takes a path: no one directory on the way is at fault.
+    {"NameLongerThanTheSystemTakes",
+     [](const fs::path& root) {
+         std::string name;
+         for (int level = 0; level < 3000; ++level)
+             name += "a/";
+         return ExtractTo(root, {Stored(name + "x", "x")});
+     },
+     1, "/a/a': File name too long"},
 };
 
 void PrintTo(const StatusCase& c, std::ostream* out) {
@@ -488,6 +904,129 @@ INSTANTIATE_TEST_SUITE_P(Failures, CliStatus, testing::ValuesIn(kStatuses),
                          [](const testing::TestParamInfo<StatusCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// Every command that needs the password says why the key file gave none, before it reads the
+// archive; a FIFO is refused at once, never waited on.
+TEST_F(CliTest, KeyFileThatCannotBeReadSaysWhy) {
+    struct Case {
+        const char* name;
+        std::function<std::string(const fs::path& root)> keyFile; // makes it, returns its path
+        const char* cause;
+        bool asOrdinaryUser = false;
+    };
+    const Case cases[] = {
+        {"missing", [](const fs::path& root) { return (root / "absent").string(); },
+         "No such file or directory"},
+        {"directory",
+         [](const fs::path& root) {
+             fs::create_directory(root / "keys");
+             return (root / "keys").string();
+         },
+         "it is a directory"},
+        {"FIFO",
+         [](const fs::path& root) {
+             EXPECT_EQ(mkfifo((root / "fifo").c_str(), 0600), 0);
+             return (root / "fifo").string();
+         },
+         "it is not a regular file"},
+        {"device", [](const fs::path&) { return std::string("/dev/null"); },
+         "it is not a regular file"},
+        {"too large",
+         [](const fs::path& root) {
+             const std::string bytes(64 * 1024 + 1, 'k');
+             WriteWholeFile(root / "large", bytes.data(), bytes.size());
+             return (root / "large").string();
+         },
+         "it is larger than 64 KiB"},
+        {"empty",
+         [](const fs::path& root) {
+             WriteWholeFile(root / "empty", "", 0);
+             return (root / "empty").string();
+         },
+         "it is empty"},
+        {"permission denied",
+         [](const fs::path& root) {
+             WriteWholeFile(root / "locked", "k", 1);
+             fs::permissions(root / "locked", fs::perms::none);
+             fs::permissions(root, fs::perms::owner_all | fs::perms::others_exec);
+             return (root / "locked").string();
+         },
+         "Permission denied", true},
+    };
+    const std::string archive = Archive({Stored("a", "a")});
+    fs::permissions(archive, fs::perms::others_read, fs::perm_options::add);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string key = c.keyFile(m_root.Path());
+        const std::string said = "sequestor: no archive password: cannot read the key file '" +
+                                 key + "': " + c.cause + "\n";
+        for (const Args& command :
+             {Args{"test", archive}, Args{"extract", archive, "-d", m_root / "out"}}) {
+            Args args = {"--password-file", key};
+            args.insert(args.end(), command.begin(), command.end());
+            RunOptions options;
+            options.asOrdinaryUser = c.asOrdinaryUser;
+            const Result result = RunProgram(args, options);
+            EXPECT_EQ(result.status, 1) << command[0];
+            EXPECT_EQ(result.err, said) << command[0];
+            EXPECT_EQ(result.out, "") << command[0];
+        }
+        EXPECT_FALSE(fs::exists(m_root / "out"));
+    }
+}
+
+// An agreed overwrite, by an ordinary user: a file the user may not write is refused for that
+// reason and kept; a file the user may write in a directory the user may not is written in place.
+TEST_F(CliTest, OverwriteFollowsThePermissionsOfTheFileAndItsDirectory) {
+    const std::string archive = Archive({Stored("a", "new")});
+    for (const char* shared : {"archive.zip", "key"})
+        fs::permissions(m_root / shared, fs::perms::others_read, fs::perm_options::add);
+    fs::permissions(m_root.Path(), fs::perms::others_exec, fs::perm_options::add);
+    const fs::path out = m_root / "out";
+    const fs::perms readOnly = fs::perms::owner_read | fs::perms::owner_exec |
+                               fs::perms::others_read | fs::perms::others_exec;
+    struct Case {
+        const char* name;
+        fs::perms directory;
+        fs::perms file;
+        int status;
+        std::string said;
+        const char* content;
+    };
+    const Case cases[] = {
+        {"file read-only", fs::perms::all, fs::perms::owner_read | fs::perms::others_read, 1,
+         "sequestor: cannot write file '" + out.string() + "/a': Permission denied\n", "old"},
+        {"directory read-only", readOnly, fs::perms::all, 0, "", "new"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CreateDiskState(out, {"a=old"});
+        fs::permissions(out / "a", c.file);
+        fs::permissions(out, c.directory);
+        RunOptions asNobody;
+        asNobody.asOrdinaryUser = true;
+        const Result result = RunProgram(
+            WithKey({"--quiet", "extract", archive, "-d", out, "--overwrite", "always"}), asNobody);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.err, c.said);
+        EXPECT_EQ(ReadWholeFile(out / "a"), c.content);
+        fs::permissions(out, fs::perms::all);
+        fs::remove_all(out);
+    }
+}
+
+// Opening a FIFO would wait for a writer for ever: it fails at once as any unreadable archive.
+TEST_F(CliTest, ArchiveThatIsAFifoFailsToOpenAtOnce) {
+    const std::string fifo = m_root / "fifo.zip";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for (const Args& command :
+         {Args{"list", fifo}, WithKey({"test", fifo}), WithKey({"extract", fifo, "-d", "out"})}) {
+        const Result result = RunProgram(command);
+        EXPECT_EQ(result.status, 1) << command.back();
+        EXPECT_NE(result.err.find("sequestor: cannot open '" + fifo + "'"), std::string::npos)
+            << result.err;
+    }
+}
 
 TEST_F(CliTest, ProgressShowsOnATerminalAndNeverOnAPipe) {
     // Long enough to outlast the first report (a tenth of a second) in any build.
@@ -502,19 +1041,50 @@ TEST_F(CliTest, ProgressShowsOnATerminalAndNeverOnAPipe) {
     EXPECT_NE(shown.out.find("big"), std::string::npos) << shown.out;
 }
 
+// Ctrl+C while the question waits ends the run at once, as it does everywhere else: the file
+// asked about and the entries after it are not touched.
+TEST_F(CliTest, InterruptWhileTheQuestionWaitsEndsTheRun) {
+    const std::string archive = Archive({Stored("a", "new a"), Stored("b", "new b")});
+    CreateDiskState(m_root / "out", {"a=old"});
+    bool interrupted = false;
+    const Result result = InterruptWhenShown(WithKey({"extract", archive, "-d", m_root / "out"}),
+                                             "[y/N]", interrupted);
+    EXPECT_TRUE(interrupted);
+    EXPECT_EQ(result.status, 130) << result.out;
+    EXPECT_NE(result.out.find("sequestor: interrupted"), std::string::npos) << result.out;
+    EXPECT_EQ(ReadDiskState(m_root / "out"), DiskState({"a=old"}));
+}
+
+// One line answers one question, however long it is; what follows it answers the next.
+TEST_F(CliTest, OneAnswerLineAnswersOneQuestion) {
+    const std::string archive = Archive({Stored("a", "new a"), Stored("b", "new b")});
+    CreateDiskState(m_root / "out", {"a=old a", "b=old b"});
+    int asked = 0;
+    const Result result = RunOnTerminal(
+        WithKey({"extract", archive, "-d", m_root / "out"}), [&](const std::string& shown) {
+            size_t questions = 0;
+            for (size_t at = shown.find("[y/N]"); at != std::string::npos;
+                 at = shown.find("[y/N]", at + 1))
+                ++questions;
+            if (static_cast<int>(questions) == asked)
+                return Typing{};
+            ++asked;
+            // The "y" would begin the next line for a reader that takes 63 bytes at a time.
+            return Typing{asked == 1 ? "n" + std::string(62, ' ') + "yes, the next one\n" : "n\n"};
+        });
+    EXPECT_EQ(asked, 2) << result.out;
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_EQ(ReadDiskState(m_root / "out"), DiskState({"a=old a", "b=old b"}));
+}
+
 TEST_F(CliTest, InterruptLeavesNothingOfTheEntryBehind) {
     const std::string archive =
         Archive({Stored("first", "1"), Stored("big", std::string(48 << 20, 'x'))});
     CreateDiskState(m_root / "out", {"big=old"});
     bool interrupted = false;
-    const Result result =
-        RunOnTerminal(WithKey({"extract", archive, "-d", m_root / "out", "--overwrite", "always"}),
-                      [&](const std::string& shown) {
-                          if (interrupted || shown.find("big") == std::string::npos)
-                              return Typing{};
-                          interrupted = true;
-                          return Typing{"", SIGINT};
-                      });
+    const Result result = InterruptWhenShown(
+        WithKey({"extract", archive, "-d", m_root / "out", "--overwrite", "always"}), "big",
+        interrupted);
     EXPECT_TRUE(interrupted);
     EXPECT_EQ(result.status, 130) << result.out;
     EXPECT_EQ(ReadDiskState(m_root / "out"), DiskState({"big=old", "first=1"}));

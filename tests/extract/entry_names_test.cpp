@@ -1,19 +1,12 @@
 // Entry names that are not plain ASCII, from the writers that make them: the tree's texts, the
 // selection made from the tree, and the names the files get on disk all come from one decoding.
+// ISO-8859-1 names stay as they are.
 #include "browse/archive_tree.h"
-#include "browse/listing_pass.h"
-#include "extract/archive_tree_items.h"
-#include "extract/extraction_pass.h"
-#include "extract/selection_collection.h"
-#include "extract/selection_set.h"
 #include "fixtures/sample_data.h"
 #include "fixtures/zip_writer.h"
 #include "support/disk_state.h"
-#include "support/key_file.h"
-#include "support/recording_prompter.h"
 #include "support/temp_dir.h"
-
-#include "archive/archive.h"
+#include "support/window_passes.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -21,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 
 namespace {
 
@@ -41,7 +35,8 @@ struct NameCase {
     // Writes the archive; `source` holds kToolFiles for the tools.
     std::function<std::string(const fs::path& source, const std::string& archive)> make;
     std::vector<std::string> treePaths; // every node, full path, in tree order
-    DiskState extracted;                // after extracting everything; empty: not extractable
+    // After extracting everything; none when the writer cannot encrypt.
+    std::optional<DiskState> extracted;
 };
 
 std::string Quoted(const std::string& text) {
@@ -56,6 +51,19 @@ std::string AsciiPassword() {
     const Bytes password = zipfix::ascii_password();
     return std::string(password.begin(), password.end());
 }
+
+// Info-ZIP's zip marks no name as UTF-8 and, here, writes no Unicode Path field: the stored bytes
+// of the UTF-8 locale are all there is to go by. Python's zipfile, an independent reader,
+// confirms that every central header carries neither flag bit 11 nor a 0x7075 field.
+const char* const kNeitherMarkNorUnicodePathField =
+    "python3 -c 'import struct, sys, zipfile\n"
+    "for info in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+    "    assert not info.flag_bits & 0x800, info.orig_filename\n"
+    "    at = 0\n"
+    "    while at + 4 <= len(info.extra):\n"
+    "        field, size = struct.unpack_from(\"<HH\", info.extra, at)\n"
+    "        assert field != 0x7075, info.orig_filename\n"
+    "        at += 4 + size' ";
 
 // One encrypted entry of our fixture writer under the binary password, with its stored name
 // bytes and flags as given.
@@ -108,6 +116,16 @@ const NameCase kCases[] = {
      },
      {kPrivet, kPrivet + "/" + kNihongo, kResume},
      kToolFiles},
+    {"InfoZipLeavesUtf8Unmarked",
+     "zip",
+     [](const fs::path& source, const std::string& archive) {
+         return ToolCommand("LC_ALL=C.UTF-8 zip -q -r -P " + AsciiPassword() + " " +
+                                Quoted(archive) + " " + Quoted(kResume) + " " + Quoted(kPrivet) +
+                                " && " + kNeitherMarkNorUnicodePathField + Quoted(archive),
+                            source);
+     },
+     {kPrivet, kPrivet + "/" + kNihongo, kResume},
+     kToolFiles},
     // zipfile cannot encrypt, so its archive is only listed.
     {"PythonZipfileMarksUtf8",
      "python3",
@@ -119,51 +137,58 @@ const NameCase kCases[] = {
                 Quoted(archive) + " " + Quoted(kResume) + " " + Quoted(kPrivet + "/" + kNihongo);
      },
      {kPrivet, kPrivet + "/" + kNihongo, kResume},
-     {}},
+     std::nullopt},
     {"UnicodePathFieldNamesTheEntry",
      nullptr,
      [](const fs::path&, const std::string& archive) {
          return WriteFixture(archive, "R?sum?.pdf", 0, UnicodePathField("R?sum?.pdf", kResume));
      },
      {kResume},
-     {kResume + "=content"}},
+     {{kResume + "=content"}}},
     {"MarkedButInvalidUtf8IsIso88591",
      nullptr,
      [](const fs::path&, const std::string& archive) {
          return WriteFixture(archive, "bad\xff.txt", kUtf8Flag);
      },
      {"bad\xc3\xbf.txt"},
-     {"bad\xc3\xbf.txt=content"}},
+     {{"bad\xc3\xbf.txt=content"}}},
     {"UnmarkedIsIso88591",
      nullptr,
      [](const fs::path&, const std::string& archive) {
          return WriteFixture(archive, "caf\xe9/men\xfc.txt", 0);
      },
      {"caf\xc3\xa9", "caf\xc3\xa9/men\xc3\xbc.txt"},
-     {"caf\xc3\xa9/", "caf\xc3\xa9/men\xc3\xbc.txt=content"}},
+     {{"caf\xc3\xa9/", "caf\xc3\xa9/men\xc3\xbc.txt=content"}}},
+    // The stored bytes say whether an entry is a folder entry; a field that says otherwise is
+    // not this entry's name.
+    {"UnicodePathFieldCannotMakeAFileAFolder",
+     nullptr,
+     [](const fs::path&, const std::string& archive) {
+         return WriteFixture(archive, "x", 0, UnicodePathField("x", "xdir/"));
+     },
+     {"x"},
+     {{"x=content"}}},
+    {"UnicodePathFieldCannotMakeAFolderAFile",
+     nullptr,
+     [](const fs::path&, const std::string& archive) {
+         return WriteFixture(archive, "d/", 0, UnicodePathField("d/", "dfile"));
+     },
+     {},
+     {{}}},
 };
 
 void PrintTo(const NameCase& c, std::ostream* out) {
     *out << c.label;
 }
 
-class QuietReporter : public ListingFailureReporter {
-public:
-    void ReportListingFailure(const wxString& message) override {
-        ADD_FAILURE() << message.utf8_string();
-    }
-};
-
 // Every node's full path, depth first in the tree's order.
 void CollectPaths(const ArchiveTree& tree, TreeNodeId node, const std::string& prefix,
-                  std::vector<std::string>& paths, std::vector<SelectableTree::Item>& topLevel) {
+                  std::vector<std::string>& paths) {
     for (TreeNodeId child = tree.FirstChild(node); child != kNoTreeNode;
          child = tree.NextSibling(child)) {
         const std::string path = prefix + std::string(tree.Text(child));
         paths.push_back(path);
-        if (node == ArchiveTree::kRoot)
-            topLevel.push_back(ArchiveTreeItems::ItemOf(child));
-        CollectPaths(tree, child, path + "/", paths, topLevel);
+        CollectPaths(tree, child, path + "/", paths);
     }
 }
 
@@ -184,33 +209,18 @@ TEST_P(EntryNames, TreeSelectionAndDiskAgree) {
         ASSERT_EQ(std::system(command.c_str()), 0) << command;
     }
 
-    archive_handle* archive = archive_open(archivePath.c_str());
-    ASSERT_NE(archive, nullptr);
-    ArchiveTree tree;
-    QuietReporter reporter;
-    ListArchiveEntries(archive, tree, reporter);
-    archive_close(archive);
-    tree.Order();
+    const ArchiveTree tree = ListedTree(archivePath);
     std::vector<std::string> paths;
-    std::vector<SelectableTree::Item> topLevel;
-    CollectPaths(tree, ArchiveTree::kRoot, "", paths, topLevel);
+    CollectPaths(tree, ArchiveTree::kRoot, "", paths);
     EXPECT_EQ(paths, c.treePaths);
-    if (c.extracted.empty())
+    if (!c.extracted)
         return;
 
-    wxArrayString folders;
-    wxArrayString files;
-    CollectSelectionPaths(SelectedItemsOf(ArchiveTreeItems(tree), topLevel), folders, files);
-    const SelectionSet selection(folders, files);
     const Bytes password = c.tool != nullptr ? zipfix::ascii_password() : zipfix::binary_password();
-    const KeyFile key(root / "key", password);
-    RecordingPrompter prompter;
-    archive_handle* handle = nullptr;
     const std::string target = root / "out";
-    ExtractionPass(selection, prompter)
-        .Run(archivePath.c_str(), {target, wxString::FromUTF8(target)}, handle);
-    EXPECT_EQ(prompter.Shown(), std::vector<std::string>());
-    EXPECT_EQ(ReadDiskState(target), c.extracted);
+    EXPECT_EQ(ExtractSelected(tree, TopLevelItems(tree), archivePath, target, password),
+              std::vector<std::string>());
+    EXPECT_EQ(fs::exists(target) ? ReadDiskState(target) : DiskState(), *c.extracted);
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, EntryNames, testing::ValuesIn(kCases),

@@ -174,6 +174,21 @@ TEST_F(ExtractWindowTest, SelectionPathsComeFromTheTreeShape) {
     EXPECT_EQ(m_window->GetSelectedDirs(), Paths({"docs", "node"}));
 }
 
+// The empty-named folder that a//b makes inside a has a's path, which covers both entries below
+// a and nothing beside it.
+TEST_F(ExtractWindowTest, EmptyNamedFolderExtractsEverythingBelowItsParent) {
+    OpenArchive({{"a//b", "b"}, {"a/c", "c"}, {"ab/x", "x"}});
+    EXPECT_EQ(m_window->GetItemPath(FindItem(*m_window->GetTree(), "a/")), "a");
+    Select({"a/"});
+    ASSERT_EQ(m_window->CollectSelection(), 1);
+    const KeyFile key(m_root / "key", zipfix::binary_password());
+    {
+        const NoDialogExpected quiet;
+        m_window->ExtractSelection(m_root / "target");
+    }
+    EXPECT_EQ(ReadDiskState(m_root / "target"), DiskState({"a/", "a/b=b", "a/c=c"}));
+}
+
 TEST_F(ExtractWindowTest, CancelledChooserWritesNothing) {
     OpenArchive({{"docs/report.txt", "r"}, {"top.txt", "t"}});
     Select({"docs", "top.txt"});

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -529,37 +530,82 @@ std::vector<std::string> OverwriteOnce(const TempDir& root, const std::string& c
     return prompter.Shown();
 }
 
-// An existing file the user may not write is refused, as opening it in place would have been:
-// the rename that replaces a file after a good entry must not get round its permissions.
-TEST(ExtractionPassPermissions, FileTheUserMayNotWriteIsNotReplaced) {
+struct PermissionCase {
+    const char* name;
+    fs::perms directory; // of the target directory, for its owner and everyone else
+    fs::perms file;      // of the existing file "a"
+    std::vector<std::string> shown;
+    DiskState after;
+};
+
+void PrintTo(const PermissionCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+constexpr fs::perms kWritable = fs::perms::all;
+constexpr fs::perms kReadOnly =
+    fs::perms::all & ~(fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write);
+
+class ExtractionPassPermissions : public testing::TestWithParam<PermissionCase> {};
+
+// The agreed overwrite of "a", then the new file "b". An existing file the user may not write is
+// refused, as opening it in place would have been: the rename that replaces a file after a good
+// entry must not get round its permissions. A file the user may write in a directory the user
+// may not is written in place. The superuser may write anything, so where the tests run as the
+// superuser the pass runs in a child process that becomes an ordinary user and reports how the
+// shown lines compare.
+TEST_P(ExtractionPassPermissions, OverwriteAsOpeningInPlaceWouldAllow) {
+    const PermissionCase& c = GetParam();
     const TempDir root;
     const fs::path out = root.Path() / "work/out";
     CreateDiskState(out, {"a=old a"});
-    fs::permissions(out / "a",
-                    fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    const std::vector<std::string> expected = {
-        "Question: File '" + out.string() + "/a' already exists. Overwrite?",
-        "Error: Failed to open file '" + out.string() + "/a"};
+    fs::permissions(out / "a", c.file);
+    fs::permissions(out, c.directory);
+    std::vector<std::string> expected;
+    for (const std::string& line : c.shown)
+        expected.push_back(Expand(line, "{D}", out.string()));
     if (geteuid() != 0) {
         EXPECT_EQ(OverwriteOnce(root, "new"), expected);
     } else {
-        // The superuser may write anything: the pass runs as an ordinary user instead, in a
-        // child process that reports how the shown lines compare.
         fs::permissions(root.Path(), fs::perms::all);
         fs::permissions(root.Path() / "work", fs::perms::all);
-        fs::permissions(out, fs::perms::all);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            const bool dropped = setgid(65534) == 0 && setuid(65534) == 0;
+            const bool dropped =
+                setgroups(0, nullptr) == 0 && setgid(65534) == 0 && setuid(65534) == 0;
             _exit(dropped && OverwriteOnce(root, "new") == expected ? 0 : 1);
         }
         int status = 0;
         waitpid(child, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    EXPECT_EQ(ReadDiskState(out), DiskState({"a=old a"}));
+    EXPECT_EQ(ReadDiskState(out), c.after);
+    fs::permissions(out, fs::perms::all);
 }
+
+const PermissionCase kPermissionCases[] = {
+    {"FileTheUserMayNotWriteIsNotReplaced",
+     kWritable,
+     kReadOnly,
+     {"Question: File '{D}/a' already exists. Overwrite?", "Error: Failed to open file '{D}/a"},
+     {"a=old a"}},
+    // "b" is a new file, which that directory does not take.
+    {"FileInADirectoryTheUserMayNotWriteIsWrittenInPlace",
+     kReadOnly,
+     kWritable,
+     {"Question: File '{D}/a' already exists. Overwrite?", "Error: Failed to open file '{D}/b"},
+     {"a=new"}},
+    {"NeitherWritableIsNotReplaced",
+     kReadOnly,
+     kReadOnly,
+     {"Question: File '{D}/a' already exists. Overwrite?", "Error: Failed to open file '{D}/a"},
+     {"a=old a"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Permissions, ExtractionPassPermissions,
+                         testing::ValuesIn(kPermissionCases),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A real disk that fills up: a small memory file system as the target (needs the right to
 // mount, so it runs where the tests run as the superuser).

@@ -1,18 +1,20 @@
 // Archives made to turn the extraction against the analyst, through the listing and the real
 // extraction pass with everything selected: what the tree shows, the boxes, what lands on disk,
-// and bounds on time and memory where the attack was about them.
+// and bounds on time and memory where the attack was about them. Names that are no plain
+// relative path go through the check pass as well.
 #include "browse/archive_tree.h"
-#include "browse/listing_pass.h"
 #include "extract/archive_tree_items.h"
 #include "extract/extraction_pass.h"
 #include "extract/selection_collection.h"
 #include "extract/selection_set.h"
+#include "extract/verification_pass.h"
 #include "fixtures/sample_data.h"
 #include "fixtures/zip_writer.h"
 #include "support/disk_state.h"
 #include "support/key_file.h"
 #include "support/recording_prompter.h"
 #include "support/temp_dir.h"
+#include "support/window_passes.h"
 
 #include "archive/archive.h"
 
@@ -188,6 +190,21 @@ const HostileCase kCases[] = {
          EXPECT_FALSE(fs::exists(out / "never"));
      },
      true},
+    // The last central header declares more extra field than the file holds: the name is read
+    // without its Unicode Path field, and the entry is listed and written all the same.
+    {"ExtraFieldRunningPastTheEndOfTheFile",
+     [] {
+         zipfix::ArchivePlan plan;
+         plan.entries = {Locked("first", zipfix::bytes_of("1")),
+                         Locked("last", zipfix::bytes_of("2"))};
+         plan.entries[1].edit_central = [](zipfix::CentralHeader& header) {
+             header.extra_length = 0xFFFF;
+         };
+         return plan;
+     },
+     2,
+     {},
+     Exactly({"first=1", "last=2"})},
     // Control characters are a file name's own: written as they are, escaped only when printed.
     {"ControlCharactersInNamesLandAsTheyAre",
      [] {
@@ -200,13 +217,6 @@ const HostileCase kCases[] = {
      Exactly({"a\x1b[31mb\nc\x7f=x"})},
 };
 
-class QuietReporter : public ListingFailureReporter {
-public:
-    void ReportListingFailure(const wxString& message) override {
-        ADD_FAILURE() << message.utf8_string();
-    }
-};
-
 class HostileArchive : public testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileArchive, ListsEveryEntryAndExtractsOnlyWhatIsSound) {
@@ -215,25 +225,16 @@ TEST_P(HostileArchive, ListsEveryEntryAndExtractsOnlyWhatIsSound) {
     const Bytes archive = zipfix::build_zip(c.plan());
     WriteWholeFile(root / "archive.zip", archive.data(), archive.size());
 
-    archive_handle* listed = archive_open((root / "archive.zip").c_str());
-    ASSERT_NE(listed, nullptr);
-    ArchiveTree tree;
-    QuietReporter reporter;
-    ListArchiveEntries(listed, tree, reporter);
-    archive_close(listed);
-    tree.Order();
+    const ArchiveTree tree = ListedTree(root / "archive.zip");
     size_t files = 0;
-    std::vector<SelectableTree::Item> topLevel;
     for (TreeNodeId node = 1; node < tree.NodeCount(); ++node)
         files += tree.IsLastNode(node);
-    for (TreeNodeId node = tree.FirstChild(ArchiveTree::kRoot); node != kNoTreeNode;
-         node = tree.NextSibling(node))
-        topLevel.push_back(ArchiveTreeItems::ItemOf(node));
     EXPECT_EQ(files, c.listedFiles);
 
     wxArrayString folders;
     wxArrayString fileList;
-    CollectSelectionPaths(SelectedItemsOf(ArchiveTreeItems(tree), topLevel), folders, fileList);
+    CollectSelectionPaths(SelectedItemsOf(ArchiveTreeItems(tree), TopLevelItems(tree)), folders,
+                          fileList);
     const SelectionSet selection(folders, fileList);
     Bytes key = zipfix::binary_password();
     if (c.wrongKey)
@@ -247,8 +248,9 @@ TEST_P(HostileArchive, ListsEveryEntryAndExtractsOnlyWhatIsSound) {
     const auto start = std::chrono::steady_clock::now();
     ExtractionPass(selection, prompter)
         .Run((root / "archive.zip").c_str(), {target, wxString::FromUTF8(target)}, handle);
-    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-    const long grown = PeakKiB() - before;
+    [[maybe_unused]] const std::chrono::duration<double> seconds =
+        std::chrono::steady_clock::now() - start;
+    [[maybe_unused]] const long grown = PeakKiB() - before;
 
     std::vector<std::string> expected;
     for (std::string line : c.shown) {
@@ -271,6 +273,101 @@ TEST_P(HostileArchive, ListsEveryEntryAndExtractsOnlyWhatIsSound) {
 INSTANTIATE_TEST_SUITE_P(Shapes, HostileArchive, testing::ValuesIn(kCases),
                          [](const testing::TestParamInfo<HostileCase>& info) {
                              return std::string(info.param.name);
+                         });
+
+// Names that are no plain relative path, each in an archive beside an ordinary entry, through the
+// listing, the selection path of every node, the extraction pass with everything selected and
+// the check pass. The test main fails a test on any toolkit assertion on the way.
+struct HostileName {
+    const char* label;
+    std::string stored;
+    std::vector<std::string> selectionPaths; // of every node, in tree order
+    std::vector<std::string> shown;          // "{D}" the target directory
+    DiskState written;                       // below the target, the ordinary "0.txt" included
+    bool folderEntry = false;                // the name makes a folder entry: nothing to check
+};
+
+void PrintTo(const HostileName& c, std::ostream* out) {
+    *out << c.label;
+}
+
+const std::string kLongComponent(300, 'x');
+
+const HostileName kHostileNames[] = {
+    {"LeadingSlash", "/abs.txt", {"", "/abs.txt", "0.txt"}, {}, {"0.txt=0", "abs.txt=hostile"}},
+    {"EmptyComponentInside",
+     "a//b",
+     {"a", "a", "a//b", "0.txt"},
+     {},
+     {"0.txt=0", "a/", "a/b=hostile"}},
+    {"EmptyComponentsInARow", "///x", {"", "", "", "///x", "0.txt"}, {}, {"0.txt=0", "x=hostile"}},
+    {"FolderEntry", "a/", {"0.txt"}, {}, {"0.txt=0"}, true},
+    {"OnlySeparators", "//", {"0.txt"}, {}, {"0.txt=0"}, true},
+    {"TrailingSeparators", "a/b//", {"0.txt"}, {}, {"0.txt=0"}, true},
+    {"DotComponent", "a/./b", {"a", "a/.", "a/./b", "0.txt"}, {}, {"0.txt=0", "a/", "a/b=hostile"}},
+    {"ParentComponentIsPassedOver", "a/../x", {"a", "a/..", "a/../x", "0.txt"}, {}, {"0.txt=0"}},
+    {"BackslashIsACharacter", "t\\", {"0.txt", "t\\"}, {}, {"0.txt=0", "t\\=hostile"}},
+    {"NulEndsTheName",
+     std::string("n\0/../../escape", 15),
+     {"0.txt", "n"},
+     {},
+     {"0.txt=0", "n=hostile"}},
+    {"ControlCharacters",
+     "c\x01\t\x7f\x9b",
+     {"0.txt", "c\x01\t\x7f\xc2\x9b"},
+     {},
+     {"0.txt=0", "c\x01\t\x7f\xc2\x9b=hostile"}},
+    {"ComponentLongerThanTheFileSystemAllows",
+     kLongComponent,
+     {"0.txt", kLongComponent},
+     {"Error: Failed to open file '{D}/" + kLongComponent},
+     {"0.txt=0"}},
+};
+
+class NoCheckFails : public VerificationReporter {
+public:
+    void EntryFailed(std::string_view entryPath, const ExtractionFailure&) override {
+        ADD_FAILURE() << "check failed for " << entryPath;
+    }
+    void ArchiveFailed(const ExtractionFailure&) override { ADD_FAILURE() << "archive failed"; }
+};
+
+class HostileNames : public testing::TestWithParam<HostileName> {};
+
+TEST_P(HostileNames, ListSelectExtractAndCheck) {
+    const HostileName& c = GetParam();
+    const TempDir root;
+    zipfix::ArchivePlan plan;
+    plan.entries = {Locked("0.txt", zipfix::bytes_of("0")),
+                    Locked(c.stored, zipfix::bytes_of("hostile"))};
+    const Bytes archive = zipfix::build_zip(plan);
+    const std::string archivePath = root / "archive.zip";
+    WriteWholeFile(archivePath, archive.data(), archive.size());
+
+    const ArchiveTree tree = ListedTree(archivePath);
+    const ArchiveTreeItems items(tree);
+    std::vector<std::string> paths;
+    for (const TreeNodeId node : NodesInTreeOrder(tree))
+        paths.push_back(SelectionPathOf(items, ArchiveTreeItems::ItemOf(node)).utf8_string());
+    EXPECT_EQ(paths, c.selectionPaths);
+
+    const std::string target = root / "out";
+    std::vector<std::string> expected;
+    for (std::string line : c.shown)
+        expected.push_back(line.replace(line.find("{D}"), 3, target));
+    EXPECT_EQ(
+        ExtractSelected(tree, TopLevelItems(tree), archivePath, target, zipfix::binary_password()),
+        expected);
+    EXPECT_EQ(ReadDiskState(target), c.written);
+
+    const KeyFile key(root / "key", zipfix::binary_password());
+    NoCheckFails reporter;
+    EXPECT_EQ(VerifyArchive(archivePath.c_str(), reporter).checked, c.folderEntry ? 1u : 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, HostileNames, testing::ValuesIn(kHostileNames),
+                         [](const testing::TestParamInfo<HostileName>& info) {
+                             return std::string(info.param.label);
                          });
 
 } // namespace

@@ -1,9 +1,15 @@
-// The selection lists and the selection test, checked against a plain scan over the lists.
+// The selection lists and the selection test, checked against a plain scan over the lists; the
+// selection paths of tree items.
 #include "browse/archive_tree.h"
 #include "browse/entry_path.h"
 #include "extract/archive_tree_items.h"
 #include "extract/selection_collection.h"
 #include "extract/selection_set.h"
+#include "fixtures/sample_data.h"
+#include "fixtures/zip_writer.h"
+#include "support/disk_state.h"
+#include "support/temp_dir.h"
+#include "support/window_passes.h"
 
 #include <gtest/gtest.h>
 #include <wx/filename.h>
@@ -269,13 +275,62 @@ TEST(SelectedItemsOf, LeavesOutWhatLiesBelowASelectedFolder) {
               std::vector<std::string>({"dir a/b/c", "file a/b/y", "file a/x"}));
 }
 
-TEST(SelectedItemsOf, PathsJoinEveryLevelBelowTheRoot) {
-    const ArchiveTree tree = TreeOf({"/abs", "a//b"});
+// Empty names at the top, in the middle, at the item's end and several in a row: a separator
+// goes in front of the path built so far (from the item outward) only when that path is not
+// empty, so the empty names at the item's end add nothing and an empty-named folder has its
+// parent's path.
+TEST(SelectionPathOf, EveryNodeShape) {
+    const ArchiveTree tree = TreeOf({"/abs", "//x", "a//b", "a/c", "p///q"});
     const ArchiveTreeItems items(tree);
-    EXPECT_EQ(SelectionPathOf(items, Node(tree, "a//b")), "a//b");
-    EXPECT_EQ(SelectionPathOf(items, Node(tree, "/abs")), "/abs");
+    struct PathCase {
+        std::vector<std::string> components; // of the node, from the top
+        const char* expected;
+    };
+    const PathCase cases[] = {
+        {{""}, ""},
+        {{"", "abs"}, "/abs"},
+        {{"", ""}, ""},
+        {{"", "", "x"}, "//x"},
+        {{"a"}, "a"},
+        {{"a", ""}, "a"},
+        {{"a", "", "b"}, "a//b"},
+        {{"a", "c"}, "a/c"},
+        {{"p", ""}, "p"},
+        {{"p", "", ""}, "p"},
+        {{"p", "", "", "q"}, "p///q"},
+    };
+    for (const PathCase& c : cases) {
+        TreeNodeId node = ArchiveTree::kRoot;
+        for (const std::string& component : c.components)
+            ASSERT_TRUE(tree.FindChildByText(node, component)) << c.expected;
+        EXPECT_EQ(SelectionPathOf(items, ArchiveTreeItems::ItemOf(node)), c.expected)
+            << "node of " << c.components.size() << " components, path " << c.expected;
+    }
     EXPECT_EQ(SelectionPathOf(items, items.Root()), "");
     EXPECT_EQ(SelectionPathOf(items, nullptr), "");
+}
+
+// Selecting the empty-named folder in a, through the pass: its path a covers every entry below
+// a, the empty-named folder's own and its siblings', and nothing beside a.
+TEST(SelectionPathOf, EmptyNamedFolderExtractsEverythingBelowItsParent) {
+    const TempDir root;
+    zipfix::ArchivePlan plan;
+    for (const char* name : {"a//b", "a/c", "ab/x", "a"}) {
+        plan.entries.push_back(zipfix::plain_entry(name, zipfix::bytes_of(name)));
+        plan.entries.back().encryption = zipfix::Encryption::traditional;
+        plan.entries.back().password = zipfix::binary_password();
+    }
+    const zipfix::Bytes archive = zipfix::build_zip(plan);
+    const std::string archivePath = root / "archive.zip";
+    WriteWholeFile(archivePath, archive.data(), archive.size());
+
+    const ArchiveTree tree = ListedTree(archivePath);
+    TreeNodeId emptyNamed = ArchiveTree::kRoot;
+    ASSERT_TRUE(tree.FindChildByText(emptyNamed, "a") && tree.FindChildByText(emptyNamed, ""));
+    EXPECT_EQ(ExtractSelected(tree, {ArchiveTreeItems::ItemOf(emptyNamed)}, archivePath,
+                              root / "out", zipfix::binary_password()),
+              std::vector<std::string>());
+    EXPECT_EQ(ReadDiskState(root / "out"), DiskState({"a/", "a/b=a//b", "a/c=a/c"}));
 }
 
 // One name 65,535 bytes long nests 32,767 levels deep; with everything selected the paths of

@@ -58,14 +58,15 @@ protected:
         main().GetEventHandler()->ProcessEvent(event);
     }
 
-    void Key(wxEventType type, int code, int modifiers) {
+    // Returns whether the control took the key rather than skipping it.
+    bool Key(wxEventType type, int code, int modifiers) {
         wxKeyEvent event(type);
         event.m_keyCode = code;
         event.m_uniChar = type == wxEVT_CHAR ? static_cast<wxChar>(code) : wxChar{WXK_NONE};
         event.SetControlDown(modifiers & kCtrl);
         event.SetShiftDown(modifiers & kShift);
         event.SetEventObject(&main());
-        main().GetEventHandler()->ProcessEvent(event);
+        return main().GetEventHandler()->ProcessEvent(event);
     }
 
     void Run(const Step& step) {
@@ -199,6 +200,35 @@ TEST_F(TreeInput, TypeAheadFindsTheNextMatchingRow) {
     });
 }
 
+TEST_F(TreeInput, KeysWithoutAFocusAndOnItemsMarkedAsFolders) {
+    tree.SetItemHasChildren(items["cherry"]);
+    tree.SetItemHasChildren(items["apple/a1"]);
+    RunAll({
+        // Nothing has the focus yet: Down starts at the first row.
+        {Action::Key, nullptr, WXK_DOWN, kNone, "apple", kTop},
+        {Action::Click, "cherry", 0, kCtrl, "apple,cherry", kTop},
+        // Plain Space selects the focus alone; Ctrl+Shift+A is not Ctrl+A.
+        {Action::Key, nullptr, WXK_SPACE, kNone, "cherry", kTop},
+        {Action::Key, nullptr, 'A', kCtrl | kShift, "cherry", kTop},
+        // Opened without children to show, Right has nowhere to go: the next row is no child.
+        {Action::Key, nullptr, WXK_RIGHT, kNone, "cherry", kTop},
+        {Action::Key, nullptr, WXK_RIGHT, kNone, "cherry", kTop},
+        {Action::Key, nullptr, WXK_HOME, kNone, "apple", kTop},
+        {Action::Key, nullptr, WXK_RIGHT, kNone, "apple", kAppleOpen},
+        {Action::Key, nullptr, WXK_RIGHT, kNone, "apple/a1", kAppleOpen},
+        // Left on a closed item goes to the parent, even when the item could be opened.
+        {Action::Key, nullptr, WXK_LEFT, kNone, "apple", kAppleOpen},
+    });
+}
+
+TEST_F(TreeInput, SpaceDuringTypeAheadIsLeftForTheText) {
+    Run({Action::Click, "banana", 0, kNone, nullptr, nullptr});
+    EXPECT_TRUE(Key(wxEVT_KEY_DOWN, WXK_SPACE, kNone));
+    Key(wxEVT_CHAR, 'c', kNone);
+    ASSERT_EQ(Selection(tree), "cherry");
+    EXPECT_FALSE(Key(wxEVT_KEY_DOWN, WXK_SPACE, kNone));
+}
+
 TEST_F(TreeInput, HandlersCanVetoExpandingAndTakeOverActivation) {
     std::vector<std::string> seen;
     tree.Bind(wxEVT_TREE_ITEM_EXPANDING, [&](wxTreeEvent& event) {
@@ -218,10 +248,11 @@ TEST_F(TreeInput, HandlersCanVetoExpandingAndTakeOverActivation) {
         // A handled activation replaces the toggle: apple stays open.
         {Action::DoubleClick, "apple", 0, kNone, "apple", kAppleOpen},
         {Action::Key, nullptr, WXK_RETURN, kNone, "apple", kAppleOpen},
+        {Action::Key, nullptr, WXK_NUMPAD_ENTER, kNone, "apple", kAppleOpen},
     });
-    EXPECT_EQ(seen,
-              (std::vector<std::string>{"expanding banana", "expanding apple", "selected apple",
-                                        "selected apple", "activated apple", "activated apple"}));
+    EXPECT_EQ(seen, (std::vector<std::string>{"expanding banana", "expanding apple",
+                                              "selected apple", "selected apple", "activated apple",
+                                              "activated apple", "activated apple"}));
 }
 
 // The same paths through the display server, as a user's input arrives: the toolkit must hand

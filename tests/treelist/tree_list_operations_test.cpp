@@ -280,6 +280,67 @@ TEST_F(TreeOperations, DeleteRootEmptiesTheTreeAndRetiresOldIds) {
     EXPECT_EQ(tree.GetItemText(root), "");
 }
 
+// Every call given an id of no item, or of an item of a replaced tree whose number a new item now
+// has, answers as for no item and changes nothing.
+TEST_F(TreeOperations, IdsOfNoItemAreIgnoredEverywhere) {
+    tree.AddRoot("old");
+    const auto old = BuildTree(tree, {"a/x", "b"});
+    tree.AddRoot("r");
+    auto items = BuildTree(tree, {"c/y", "d"});
+    tree.SelectItem(items["d"]);
+    tree.SetItemText(items["c"], 1, "kept");
+    struct Dropped : wxTreeItemData {
+        explicit Dropped(bool& deleted) : deleted(deleted) {}
+        ~Dropped() override { deleted = true; }
+        bool& deleted;
+    };
+    for (const wxTreeItemId& none : {wxTreeItemId(), old.at("a"), old.at("a/x"), old.at("b")}) {
+        const std::string which = none.IsOk() ? "stale id" : "empty id";
+        EXPECT_EQ(tree.GetItemText(none, 1), "") << which;
+        EXPECT_EQ(tree.GetItemImage(none), -1) << which;
+        EXPECT_EQ(tree.GetItemSelectedImage(none), -1) << which;
+        EXPECT_EQ(tree.GetItemData(none), nullptr) << which;
+        EXPECT_FALSE(tree.ItemHasChildren(none)) << which;
+        EXPECT_FALSE(tree.GetItemParent(none).IsOk()) << which;
+        EXPECT_EQ(tree.GetChildrenCount(none), 0u) << which;
+        wxTreeItemIdValue cookie;
+        EXPECT_FALSE(tree.GetFirstChild(none, cookie).IsOk()) << which;
+        EXPECT_FALSE(tree.IsSelected(none)) << which;
+        EXPECT_FALSE(tree.IsExpanded(none)) << which;
+        EXPECT_FALSE(tree.IsVisible(none)) << which;
+        // No item orders before every item.
+        EXPECT_EQ(tree.CompareItemText(none, items["c"]), -1) << which;
+        EXPECT_EQ(tree.CompareItemText(items["c"], none), 1) << which;
+        EXPECT_EQ(tree.CompareItemText(none, wxTreeItemId()), 0) << which;
+
+        bool deleted = false;
+        tree.SetItemData(none, new Dropped(deleted));
+        EXPECT_TRUE(deleted) << which;
+        const std::string_view texts[] = {"new"};
+        EXPECT_FALSE(tree.AppendItem(none, "new").IsOk()) << which;
+        EXPECT_FALSE(tree.AppendItemUtf8(none, texts, 1, 0).IsOk()) << which;
+        tree.SetItemText(none, 1, "changed");
+        tree.SetItemImage(none, 3);
+        tree.SetItemHasChildren(none);
+        tree.SortChildren(none);
+        tree.SelectItem(none);
+        tree.SetFocusedItem(none);
+        tree.Expand(none);
+        tree.Toggle(none);
+        tree.EnsureVisible(none);
+        tree.Collapse(none);
+    }
+    EXPECT_EQ(tree.GetCount(), 4u);
+    EXPECT_EQ(Rows(tree), "c,d");
+    EXPECT_EQ(Selection(tree), "d");
+    EXPECT_EQ(tree.GetFocusedItem(), items["d"]);
+    for (const auto& [path, item] : items) {
+        EXPECT_EQ(tree.GetItemText(item, 1), path == "c" ? "kept" : "") << path;
+        EXPECT_EQ(tree.GetItemImage(item), -1) << path;
+        EXPECT_EQ(tree.ItemHasChildren(item), path == "c") << path;
+    }
+}
+
 TEST_F(TreeOperations, SelectionsComeInTreeOrder) {
     const wxTreeItemId root = tree.AddRoot("r");
     EXPECT_EQ(Selection(tree), "");

@@ -58,6 +58,10 @@ constexpr uint32_t ARCHIVE_FLAG_ENCRYPTED = 1u << 0;
 constexpr uint32_t ARCHIVE_FLAG_DATA_DESCRIPTOR = 1u << 3; // CRC-32 and sizes after the data
 constexpr uint32_t ARCHIVE_FLAG_UTF8_NAME = 1u << 11;      // the name is UTF-8
 
+// WinZip AES vendor versions (entry info `aes_vendor_version`).
+constexpr uint32_t ARCHIVE_AES_AE1 = 1;
+constexpr uint32_t ARCHIVE_AES_AE2 = 2; // no CRC-32 stored: the authentication code stands in
+
 // One central-directory entry. 16-bit values of the file are widened; nothing is interpreted
 // beyond what the comments say.
 struct archive_entry_info {

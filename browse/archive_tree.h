@@ -55,6 +55,10 @@ public:
     TreeNodeId FirstChild(TreeNodeId node) const { return m_nodes[node].firstChild; }
     TreeNodeId NextSibling(TreeNodeId node) const { return m_nodes[node].nextSibling; }
 
+    // Calls `visit(node, depth)` for the root (depth 0) and every node below it in tree order: a
+    // node before its descendants, siblings in their order, as the window's tree lists its items.
+    template <typename Visit> void VisitInTreeOrder(const Visit& visit) const;
+
 private:
     struct Node {
         uint64_t compressedSize;
@@ -82,5 +86,28 @@ private:
     // The nodes of the last path inserted, outermost first.
     std::vector<TreeNodeId> m_lastPath;
 };
+
+template <typename Visit> void ArchiveTree::VisitInTreeOrder(const Visit& visit) const {
+    // Up by the parent links instead of a stack, which a name nesting 32,767 levels deep makes
+    // large.
+    TreeNodeId node = kRoot;
+    size_t depth = 0;
+    for (;;) {
+        visit(node, depth);
+        if (FirstChild(node) != kNoTreeNode) {
+            node = FirstChild(node);
+            ++depth;
+            continue;
+        }
+        while (node != kRoot && NextSibling(node) == kNoTreeNode) {
+            node = Parent(node);
+            --depth;
+        }
+        if (node == kRoot) {
+            return;
+        }
+        node = NextSibling(node);
+    }
+}
 
 #endif

@@ -6,7 +6,6 @@ namespace {
 
 // Holds any ZIP name (at most 65535 bytes) with its terminating NUL.
 constexpr uint32_t kNameBufferSize = 65536;
-constexpr uint32_t kWinZipAesMethod = 99;
 
 } // namespace
 
@@ -70,9 +69,4 @@ EntryTotals CountEntries(archive_handle* archive, uint64_t entryCount,
     });
     archive_first_entry(archive);
     return totals;
-}
-
-uint32_t DataMethodOf(const archive_entry_info& info) {
-    return info.compression_method == kWinZipAesMethod ? info.aes_actual_method
-                                                       : info.compression_method;
 }

@@ -47,7 +47,4 @@ struct EntryTotals {
 EntryTotals CountEntries(archive_handle* archive, uint64_t entryCount,
                          const std::function<bool(const EntryName&)>& counted);
 
-// The method the entry's data is compressed with, under WinZip AES the inner one.
-uint32_t DataMethodOf(const archive_entry_info& info);
-
 #endif

@@ -5,18 +5,13 @@
 #include "browse/entry_name_reader.h"
 #include "browse/pass_progress.h"
 
-namespace {
-
-const char* const kReadFailureMessage = "Failed to read the Zip archive";
-
-} // namespace
-
 ListingOutcome ListArchiveEntries(archive_handle* archive, ArchiveTree& tree,
                                   ListingFailureReporter& reporter, PassProgress* progress,
                                   const FileEntryListed& onFileEntry) {
     archive_global_info global{};
-    if (archive_get_global_info(archive, &global) != ARCHIVE_OK) {
-        reporter.ReportListingFailure(kReadFailureMessage);
+    const int result = archive_get_global_info(archive, &global);
+    if (result != ARCHIVE_OK) {
+        reporter.ReportListingFailure(ReaderFailure(FailureKind::readArchive, result));
         return ListingOutcome::failed;
     }
     if (global.entry_count == 0) {
@@ -42,7 +37,7 @@ ListingOutcome ListArchiveEntries(archive_handle* archive, ArchiveTree& tree,
     }
     meter.Finish();
     if (walked != ARCHIVE_OK) {
-        reporter.ReportListingFailure(kReadFailureMessage);
+        reporter.ReportListingFailure(ReaderFailure(FailureKind::readArchive, walked));
         return ListingOutcome::failed;
     }
     return ListingOutcome::complete;

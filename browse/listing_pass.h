@@ -3,8 +3,7 @@
 #define ORVANE_BROWSE_LISTING_PASS_H
 
 #include "browse/archive_tree.h"
-
-#include <wx/string.h>
+#include "browse/pass_failure.h"
 
 #include <functional>
 
@@ -16,7 +15,7 @@ class PassProgress;
 class ListingFailureReporter {
 public:
     virtual ~ListingFailureReporter() = default;
-    virtual void ReportListingFailure(const wxString& message) = 0;
+    virtual void ReportListingFailure(const PassFailure& failure) = 0;
 };
 
 enum class ListingOutcome {

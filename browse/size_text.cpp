@@ -69,3 +69,17 @@ std::string RatioText(int64_t ratio) {
 wxString FormatRatio(int64_t ratio) {
     return wxString::FromAscii(RatioText(ratio).c_str());
 }
+
+SizeColumns::SizeColumns(uint64_t compressedSize, uint64_t uncompressedSize, Sizes sizes)
+    : compressed(sizes == Sizes::exactBytes ? Decimal(compressedSize, '\0')
+                                            : SizeText(compressedSize)),
+      uncompressed(sizes == Sizes::exactBytes ? Decimal(uncompressedSize, '\0')
+                                              : SizeText(uncompressedSize)),
+      ratio(RatioText(CompressionRatio(compressedSize, uncompressedSize))) {}
+
+void SizeColumns::AppendTo(std::string& row) const {
+    for (const std::string* column : {&compressed, &uncompressed, &ratio}) {
+        row += '\t';
+        row += *column;
+    }
+}

@@ -20,4 +20,19 @@ wxString FormatRatio(int64_t ratio);
 std::string SizeText(uint64_t bytes);
 std::string RatioText(int64_t ratio);
 
+// The compressed, uncompressed and ratio columns of an entry, as the window shows them, or with
+// the sizes as exact byte counts.
+struct SizeColumns {
+    enum class Sizes { wholeUnits, exactBytes };
+
+    SizeColumns(uint64_t compressedSize, uint64_t uncompressedSize,
+                Sizes sizes = Sizes::wholeUnits);
+    // The three, each after a tab.
+    void AppendTo(std::string& row) const;
+
+    std::string compressed;
+    std::string uncompressed;
+    std::string ratio;
+};
+
 #endif

@@ -9,6 +9,7 @@
 #include "browse/entry_path.h"
 #include "browse/file_tree_ctrl.h"
 #include "browse/listing_pass.h"
+#include "extract/window_box_text.h"
 
 #include <wx/msgdlg.h>
 
@@ -23,10 +24,10 @@ public:
     MessageBoxReporter(TarnwickWindow& window, const ArchiveTree& listing)
         : m_window(window), m_listing(listing) {}
 
-    void ReportListingFailure(const wxString& message) override {
+    void ReportListingFailure(const PassFailure& failure) override {
         AppendArchiveTree(m_listing, *m_window.GetTree());
         m_appended = true;
-        m_window.ShowMessageBox(message, "Error", kErrorStyle);
+        m_window.ShowMessageBox(FailureBoxText(failure), "Error", kErrorStyle);
     }
 
     bool Appended() const { return m_appended; }
@@ -45,7 +46,7 @@ void TarnwickWindow::LoadArchive() {
     m_tree->AddRoot(TextFromUtf8(ArchiveTree::kRootText));
     m_archive = archive_open(m_archivePath.utf8_str());
     if (m_archive == nullptr) {
-        ShowMessageBox("Failed to open the Zip archive", "Error", kErrorStyle);
+        ShowMessageBox(FailureBoxText({FailureKind::openArchive}), "Error", kErrorStyle);
         return;
     }
     // Frozen before anything can fail, so a failure's message shows over an undrawn tree.

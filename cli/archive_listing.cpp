@@ -2,6 +2,7 @@
 
 #include "archive/archive.h"
 #include "browse/printable_text.h"
+#include "cli/failure_text.h"
 #include "cli/terminal_progress.h"
 
 #include <fcntl.h>
@@ -16,8 +17,8 @@ namespace {
 class LineReporter : public ListingFailureReporter {
 public:
     explicit LineReporter(TerminalLine& line) : m_line(line) {}
-    void ReportListingFailure(const wxString&) override {
-        m_line.Print("sequestor: cannot read the archive: its central directory is damaged");
+    void ReportListingFailure(const PassFailure& failure) override {
+        m_line.Print("sequestor: " + FailureText(failure));
     }
 
 private:

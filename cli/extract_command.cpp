@@ -60,8 +60,7 @@ NamedPath FindPrintedPath(const ArchiveTree& tree, const std::unordered_set<Tree
 // selection does.
 std::unordered_map<TreeNodeId, size_t> TreeOrder(const ArchiveTree& tree) {
     std::unordered_map<TreeNodeId, size_t> order;
-    for (const TreeNodeId node : NodesInTreeOrder(tree))
-        order.emplace(node, order.size());
+    tree.VisitInTreeOrder([&order](TreeNodeId node, size_t) { order.emplace(node, order.size()); });
     return order;
 }
 
@@ -80,7 +79,7 @@ bool PasswordAvailable(TerminalLine& line) {
         release_archive_password();
         return true;
     }
-    line.Print("sequestor: " + FailureCause({FailureStage::password}));
+    line.Print("sequestor: " + FailureCause({FailureKind::password}));
     return false;
 }
 
@@ -138,10 +137,9 @@ int RunExtract(const ExtractOptions& options) {
     const ExtractionTarget target{options.directory, Shown(options.directory)};
     TerminalPrompter prompter(line, options.overwrite, target);
     TerminalProgress progress(line, TerminalProgress::Pass::extraction);
-    archive_handle* archive = nullptr;
     const ExtractionSummary summary =
         ExtractionPass(selection, prompter, &progress, options.keepGoing)
-            .Run(options.archive.c_str(), target, archive);
+            .Run(options.archive.c_str(), target);
     if (summary.cancelled) {
         line.Print("sequestor: interrupted; the file being written was not left behind");
         return kInterrupted;

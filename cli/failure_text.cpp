@@ -12,7 +12,8 @@
 namespace {
 
 bool DecompressorExists(uint32_t method) {
-    return method == 0 || method == 8 || method == 12;
+    return method == ARCHIVE_METHOD_STORED || method == ARCHIVE_METHOD_DEFLATE ||
+           method == ARCHIVE_METHOD_BZIP2;
 }
 
 std::string SystemCause(int error, const char* otherwise) {
@@ -58,58 +59,60 @@ std::string PasswordCause() {
 
 } // namespace
 
-std::string FailureCause(const ExtractionFailure& failure) {
-    switch (failure.stage) {
-    case FailureStage::openArchive:
+std::string FailureCause(const PassFailure& failure) {
+    switch (failure.kind) {
+    case FailureKind::openArchive:
         return "not a readable ZIP archive";
-    case FailureStage::readArchive:
+    case FailureKind::readArchive:
         return "the archive's central directory is damaged";
-    case FailureStage::createDirectory:
+    case FailureKind::createDirectory:
         // A link or a file where a directory goes is refused like a directory that cannot be made.
         return failure.systemError == ELOOP || failure.systemError == ENOTDIR
                    ? "a link or a file stands in the way"
                    : SystemCause(failure.systemError, "cannot create it");
-    case FailureStage::openFile:
+    case FailureKind::openFile:
         return failure.systemError == ELOOP || failure.systemError == EEXIST
                    ? "something that is not a regular file stands in its place"
                    : SystemCause(failure.systemError, "cannot open it for writing");
-    case FailureStage::password:
+    case FailureKind::password:
         return PasswordCause();
-    case FailureStage::openEntry:
-        if (failure.code == ARCHIVE_PARAM_ERROR)
+    case FailureKind::openEntry:
+        if (failure.readerResult == ARCHIVE_PARAM_ERROR)
             return "wrong password";
-        if (failure.code == ARCHIVE_BAD_ZIP && !DecompressorExists(failure.method))
+        if (failure.readerResult == ARCHIVE_BAD_ZIP && !DecompressorExists(failure.method))
             return "unsupported compression method " + std::to_string(failure.method);
-        if (failure.code == Z_MEM_ERROR || failure.code == ARCHIVE_INTERNAL_ERROR)
+        if (failure.readerResult == Z_MEM_ERROR || failure.readerResult == ARCHIVE_INTERNAL_ERROR)
             return "damaged entry or out of memory";
         return "damaged entry";
-    case FailureStage::readEntry:
-        if (failure.code == ARCHIVE_ERRNO)
+    case FailureKind::readEntry:
+        if (failure.readerResult == ARCHIVE_ERRNO)
             return "read error";
-        if (failure.code == ARCHIVE_BAD_ZIP && !DecompressorExists(failure.method))
+        if (failure.readerResult == ARCHIVE_BAD_ZIP && !DecompressorExists(failure.method))
             return "unsupported compression method " + std::to_string(failure.method);
         return "damaged data or wrong password";
-    case FailureStage::writeFile:
+    case FailureKind::writeFile:
         return SystemCause(failure.systemError, "write error");
-    case FailureStage::checkEntry:
+    case FailureKind::checkEntry:
         return "integrity check failed (CRC-32 or authentication code): damaged data or wrong "
                "password";
-    case FailureStage::finishFile:
+    case FailureKind::finishFile:
         return SystemCause(failure.systemError, "cannot put the finished file in place");
     }
     return "failed";
 }
 
-std::string FailureText(const ExtractionFailure& failure) {
-    switch (failure.stage) {
-    case FailureStage::openArchive:
-    case FailureStage::readArchive:
+std::string FailureText(const PassFailure& failure) {
+    switch (failure.kind) {
+    case FailureKind::openArchive:
         return "cannot read the archive: " + FailureCause(failure);
-    case FailureStage::createDirectory:
-        return "cannot create directory " + Quoted(failure.subject) + ": " + FailureCause(failure);
-    case FailureStage::openFile:
-        return "cannot write file " + Quoted(failure.subject) + ": " + FailureCause(failure);
+    case FailureKind::readArchive:
+        return "cannot read the archive: its central directory is damaged";
+    case FailureKind::createDirectory:
+        return "cannot create directory " + Quoted(failure.targetPath) + ": " +
+               FailureCause(failure);
+    case FailureKind::openFile:
+        return "cannot write file " + Quoted(failure.targetPath) + ": " + FailureCause(failure);
     default:
-        return "cannot extract file " + Quoted(failure.subject) + ": " + FailureCause(failure);
+        return "cannot extract file " + Quoted(failure.targetPath) + ": " + FailureCause(failure);
     }
 }

@@ -1,16 +1,17 @@
-// One line that names what failed and why, for the command line: the window's box says only
-// what failed, a script's reader needs the cause too.
+// The command line's words for a pass's failures, all in this one place: a line that names what
+// failed and why (the window's box says only what failed; a script's reader needs the cause too),
+// and the cause alone.
 #ifndef ORVANE_CLI_FAILURE_TEXT_H
 #define ORVANE_CLI_FAILURE_TEXT_H
 
-#include "extract/extraction_prompter.h"
+#include "browse/pass_failure.h"
 
 #include <string>
 
 // "cannot extract 'out/a.txt': wrong password", with names printed escaped.
-std::string FailureText(const ExtractionFailure& failure);
+std::string FailureText(const PassFailure& failure);
 
 // The cause alone: "wrong password", "integrity check failed (CRC-32 or authentication code)".
-std::string FailureCause(const ExtractionFailure& failure);
+std::string FailureCause(const PassFailure& failure);
 
 #endif

@@ -1,6 +1,7 @@
 #include "cli/list_command.h"
 
 #include "archive/archive.h"
+#include "archive/dos_time.h"
 #include "browse/printable_text.h"
 #include "browse/size_text.h"
 #include "browse/utf8_text.h"
@@ -16,26 +17,23 @@
 
 namespace {
 
-constexpr uint32_t kEncryptedFlag = 1;
-constexpr uint32_t kWinZipAesMethod = 99;
-// AE-2 entries store no CRC-32: their authentication code stands in for it.
-constexpr uint32_t kAesWithoutCrc = 2;
 constexpr uint32_t kNoEntry = UINT32_MAX;
 
 // What the tree does not keep of an entry, for the JSON listing.
 struct EntryDetails {
     uint32_t method;
+    uint32_t dataMethod; // under WinZip AES the inner one
     uint32_t flags;
     uint32_t aesVendorVersion;
     uint32_t aesStrength;
-    uint32_t aesMethod;
     uint32_t crc32;
     uint32_t dosDateTime;
 };
 
 EntryDetails DetailsOf(const archive_entry_info& info) {
-    return {info.compression_method, info.flags, info.aes_vendor_version, info.aes_strength,
-            info.aes_actual_method,  info.crc32, info.dos_date_time};
+    return {info.compression_method, archive_data_method(&info), info.flags,
+            info.aes_vendor_version, info.aes_strength,          info.crc32,
+            info.dos_date_time};
 }
 
 // The file entries beyond what the tree keeps. The entry that made a file node has the node's
@@ -95,11 +93,11 @@ private:
 
 std::string MethodName(uint32_t method) {
     switch (method) {
-    case 0:
+    case ARCHIVE_METHOD_STORED:
         return "stored";
-    case 8:
+    case ARCHIVE_METHOD_DEFLATE:
         return "deflate";
-    case 12:
+    case ARCHIVE_METHOD_BZIP2:
         return "bzip2";
     default:
         return "method " + std::to_string(method);
@@ -108,17 +106,14 @@ std::string MethodName(uint32_t method) {
 
 // The DOS time as ISO 8601 local time (the format has no zone), or null when it names no date.
 std::string IsoTime(uint32_t dosDateTime) {
-    const unsigned year = (dosDateTime >> 25) + 1980;
-    const unsigned month = (dosDateTime >> 21) & 0x0F;
-    const unsigned day = (dosDateTime >> 16) & 0x1F;
-    const unsigned hours = (dosDateTime >> 11) & 0x1F;
-    const unsigned minutes = (dosDateTime >> 5) & 0x3F;
-    const unsigned seconds = 2 * (dosDateTime & 0x1F);
-    if (month < 1 || month > 12 || day < 1 || hours > 23 || minutes > 59 || seconds > 59)
+    const archive_time time = dos_time_fields(dosDateTime);
+    // A stored month of 0 comes out as the largest value.
+    if (time.month > 11 || time.day < 1 || time.hours > 23 || time.minutes > 59 ||
+        time.seconds > 59)
         return "null";
     char text[32];
-    std::snprintf(text, sizeof text, "\"%04u-%02u-%02uT%02u:%02u:%02u\"", year, month, day, hours,
-                  minutes, seconds);
+    std::snprintf(text, sizeof text, "\"%04u-%02u-%02uT%02u:%02u:%02u\"", time.year, time.month + 1,
+                  time.day, time.hours, time.minutes, time.seconds);
     return text;
 }
 
@@ -138,59 +133,39 @@ public:
                 std::printf(",\"archiveBytes\":%s", JsonBytes(archivePath).c_str());
             std::printf(",\"entries\":[");
         }
-        // Tree order with an explicit stack (a name can nest 32,767 levels); the path grows and
-        // shrinks in place.
-        std::vector<Pending> pending;
-        PushChildren(ArchiveTree::kRoot, 0, true, pending);
+        // The path grows and shrinks in place: `ends` holds where each ancestor's path ends.
         std::string path;
-        while (!pending.empty()) {
-            const Pending next = pending.back();
-            pending.pop_back();
-            path.resize(next.parentLength);
-            if (!next.topLevel)
+        std::vector<size_t> ends;
+        m_tree.VisitInTreeOrder([&](TreeNodeId node, size_t depth) {
+            if (depth == 0)
+                return;
+            ends.resize(depth - 1);
+            path.resize(ends.empty() ? 0 : ends.back());
+            if (!ends.empty())
                 path += '/';
-            path += m_tree.Text(next.node);
+            path += m_tree.Text(node);
+            ends.push_back(path.size());
             m_entries.ForEachAt(
-                m_tree, next.node,
+                m_tree, node,
                 [&](uint64_t compressed, uint64_t uncompressed, const EntryDetails* details) {
                     if (details != nullptr)
                         PrintJson(path, compressed, uncompressed, *details);
                     else
                         PrintRow(path, compressed, uncompressed);
                 });
-            PushChildren(next.node, path.size(), false, pending);
-        }
+        });
         if (m_format == ListFormat::json)
             std::printf("]}\n");
     }
 
 private:
-    struct Pending {
-        TreeNodeId node;
-        size_t parentLength;
-        bool topLevel;
-    };
-
-    void PushChildren(TreeNodeId node, size_t pathLength, bool topLevel,
-                      std::vector<Pending>& pending) {
-        m_children.clear();
-        for (TreeNodeId child = m_tree.FirstChild(node); child != kNoTreeNode;
-             child = m_tree.NextSibling(child))
-            m_children.push_back(child);
-        for (auto child = m_children.rbegin(); child != m_children.rend(); ++child)
-            pending.push_back(Pending{*child, pathLength, topLevel});
-    }
-
     void PrintRow(const std::string& path, uint64_t compressed, uint64_t uncompressed) {
         m_row.clear();
         AppendPrintable(m_row, path);
-        const bool exact = m_format == ListFormat::bytes;
-        m_row += '\t';
-        m_row += exact ? std::to_string(compressed) : SizeText(compressed);
-        m_row += '\t';
-        m_row += exact ? std::to_string(uncompressed) : SizeText(uncompressed);
-        m_row += '\t';
-        m_row += RatioText(CompressionRatio(compressed, uncompressed));
+        SizeColumns(compressed, uncompressed,
+                    m_format == ListFormat::bytes ? SizeColumns::Sizes::exactBytes
+                                                  : SizeColumns::Sizes::wholeUnits)
+            .AppendTo(m_row);
         m_row += '\n';
         std::fwrite(m_row.data(), 1, m_row.size(), stdout);
     }
@@ -199,19 +174,20 @@ private:
                    const EntryDetails& entry) {
         m_row = m_first ? "{" : ",{";
         m_first = false;
-        const bool aes = entry.method == kWinZipAesMethod;
+        const bool aes = entry.method == ARCHIVE_METHOD_WINZIP_AES;
         m_row += "\"path\":" + JsonString(path);
         m_row += ",\"compressedSize\":" + std::to_string(compressed);
         m_row += ",\"uncompressedSize\":" + std::to_string(uncompressed);
         m_row += ",\"ratio\":" + RatioText(CompressionRatio(compressed, uncompressed));
-        m_row += ",\"method\":" + JsonString(MethodName(aes ? entry.aesMethod : entry.method));
+        m_row += ",\"method\":" + JsonString(MethodName(entry.dataMethod));
         m_row += ",\"encryption\":";
-        m_row += aes ? "\"winzip-aes\""
-                     : ((entry.flags & kEncryptedFlag) != 0 ? "\"traditional\"" : "\"none\"");
+        m_row +=
+            aes ? "\"winzip-aes\""
+                : ((entry.flags & ARCHIVE_FLAG_ENCRYPTED) != 0 ? "\"traditional\"" : "\"none\"");
         if (aes)
             m_row += ",\"aesBits\":" + std::to_string(64 + 64 * entry.aesStrength);
         m_row += ",\"crc32\":";
-        if (aes && entry.aesVendorVersion == kAesWithoutCrc) {
+        if (aes && entry.aesVendorVersion == ARCHIVE_AES_AE2) {
             m_row += "null";
         } else {
             char crc[16];
@@ -226,7 +202,6 @@ private:
     const ArchiveTree& m_tree;
     ListFormat m_format;
     const ListedEntries& m_entries;
-    std::vector<TreeNodeId> m_children;
     std::string m_row;
     bool m_first = true;
 };

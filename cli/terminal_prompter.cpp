@@ -61,8 +61,10 @@ Answer ReadAnswer() {
 
 } // namespace
 
-bool TerminalPrompter::AskOverwrite(const wxString& message) {
-    const std::string question = PrintableText(message.utf8_string());
+bool TerminalPrompter::AskOverwrite(const wxString& targetPath) {
+    // The window's question, asked on the terminal.
+    const std::string question =
+        "File '" + PrintableText(targetPath.utf8_string()) + "' already exists. Overwrite?";
     switch (m_policy) {
     case OverwritePolicy::always:
         return true;
@@ -83,22 +85,22 @@ bool TerminalPrompter::AskOverwrite(const wxString& message) {
     return answer == Answer::yes;
 }
 
-void TerminalPrompter::ShowError(const wxString&, const ExtractionFailure& failure) {
+void TerminalPrompter::ReportFailure(const PassFailure& failure) {
     ++m_errors;
-    ExtractionFailure shown = failure;
+    PassFailure shown = failure;
     // A name too long for the system is not the fault of one directory on the way.
-    if (failure.stage == FailureStage::createDirectory && failure.systemError != ENAMETOOLONG)
-        shown.subject = FailedDirectory(failure.subject);
+    if (failure.kind == FailureKind::createDirectory && failure.systemError != ENAMETOOLONG)
+        shown.targetPath = FailedDirectory(failure.targetPath);
     m_line.Print("sequestor: " + FailureText(shown));
 }
 
-wxString TerminalPrompter::FailedDirectory(const wxString& subject) const {
-    // The subject is the shown directory followed by UTF-8 entry components; the file system
-    // knows the directory by its own bytes. Both have their separators at the same places.
-    const std::string shown = subject.utf8_string();
+wxString TerminalPrompter::FailedDirectory(const wxString& directory) const {
+    // The directory is the shown target directory followed by UTF-8 entry components; the file
+    // system knows it by its own bytes. Both have their separators at the same places.
+    const std::string shown = directory.utf8_string();
     const std::string shownDirectory = m_target.shown.utf8_string();
     if (shown.compare(0, shownDirectory.size(), shownDirectory) != 0)
-        return subject;
+        return directory;
     const std::string native = m_target.path + shown.substr(shownDirectory.size());
     const size_t length = FailedDirectoryLength(native, m_target.path.size());
     const size_t separators = std::count(native.begin(), native.begin() + length, '/');

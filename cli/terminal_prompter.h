@@ -16,15 +16,15 @@ public:
     TerminalPrompter(TerminalLine& line, OverwritePolicy policy, const ExtractionTarget& target)
         : m_line(line), m_policy(policy), m_target(target) {}
 
-    bool AskOverwrite(const wxString& message) override;
-    void ShowError(const wxString& message, const ExtractionFailure& failure) override;
+    bool AskOverwrite(const wxString& targetPath) override;
+    void ReportFailure(const PassFailure& failure) override;
 
     int Errors() const { return m_errors; }
 
 private:
     // The directory on the failure's path that could not be made, in place of the one that the
     // entry's file goes in.
-    wxString FailedDirectory(const wxString& subject) const;
+    wxString FailedDirectory(const wxString& directory) const;
 
     TerminalLine& m_line;
     OverwritePolicy m_policy;

@@ -16,14 +16,14 @@ public:
     LineReporter(TerminalLine& line, const std::string& archivePath)
         : m_line(line), m_archivePath(archivePath) {}
 
-    void EntryFailed(std::string_view entryPath, const ExtractionFailure& failure) override {
+    void EntryFailed(const PassFailure& failure) override {
         m_line.Clear();
-        std::printf("FAILED %s: %s\n", PrintableText(entryPath).c_str(),
+        std::printf("FAILED %s: %s\n", PrintableText(failure.entry).c_str(),
                     FailureCause(failure).c_str());
         std::fflush(stdout);
     }
-    void ArchiveFailed(const ExtractionFailure& failure) override {
-        m_line.Print("sequestor: " + (failure.stage == FailureStage::openArchive
+    void ArchiveFailed(const PassFailure& failure) override {
+        m_line.Print("sequestor: " + (failure.kind == FailureKind::openArchive
                                           ? CannotOpenText(m_archivePath)
                                           : FailureText(failure)));
     }

@@ -23,23 +23,3 @@ bool ArchiveTreeItems::IsFolder(Item item) const {
 wxString ArchiveTreeItems::Text(Item item) const {
     return TextFromUtf8(m_tree.Text(NodeOf(item)));
 }
-
-std::vector<TreeNodeId> NodesInTreeOrder(const ArchiveTree& tree) {
-    std::vector<TreeNodeId> order;
-    order.reserve(tree.NodeCount());
-    // An explicit stack: a name can nest 32,767 levels deep.
-    std::vector<TreeNodeId> pending{ArchiveTree::kRoot};
-    std::vector<TreeNodeId> children;
-    while (!pending.empty()) {
-        const TreeNodeId node = pending.back();
-        pending.pop_back();
-        if (node != ArchiveTree::kRoot)
-            order.push_back(node);
-        children.clear();
-        for (TreeNodeId child = tree.FirstChild(node); child != kNoTreeNode;
-             child = tree.NextSibling(child))
-            children.push_back(child);
-        pending.insert(pending.end(), children.rbegin(), children.rend());
-    }
-    return order;
-}

@@ -6,8 +6,6 @@
 #include "browse/archive_tree.h"
 #include "extract/selectable_tree.h"
 
-#include <vector>
-
 class ArchiveTreeItems : public SelectableTree {
 public:
     explicit ArchiveTreeItems(const ArchiveTree& tree) : m_tree(tree) {}
@@ -24,9 +22,5 @@ public:
 private:
     const ArchiveTree& m_tree;
 };
-
-// Every node below the root in tree order: a node before its descendants, siblings in their
-// order, as the window's tree lists its items.
-std::vector<TreeNodeId> NodesInTreeOrder(const ArchiveTree& tree);
 
 #endif

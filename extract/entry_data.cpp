@@ -5,6 +5,7 @@
 #include "browse/pass_progress.h"
 
 #include <cerrno>
+#include <utility>
 
 namespace {
 
@@ -29,8 +30,8 @@ private:
     bool m_held;
 };
 
-EntryDataResult Failed(FailureStage stage, int code = 0) {
-    return {EntryOutcome::failed, {stage, code}};
+EntryDataResult Failed(PassFailure failure) {
+    return {EntryOutcome::failed, std::move(failure)};
 }
 
 } // namespace
@@ -47,30 +48,29 @@ EntryDataResult ReadEntryData(archive_handle* archive, EntryDataSink& sink, Entr
                               ProgressMeter& progress) {
     const PasswordLease password;
     if (!password.IsHeld())
-        return Failed(FailureStage::password);
+        return Failed({FailureKind::password});
     // The same password opens every entry of a pass, so the reader may derive the keys of the
     // entries to come while this one is written.
     archive_derive_keys_ahead(archive, password.Bytes(), password.Length());
     const int opened = archive_open_entry(archive, password.Bytes(), password.Length());
     if (opened != ARCHIVE_OK)
-        return Failed(FailureStage::openEntry, opened);
+        return Failed(ReaderFailure(FailureKind::openEntry, opened));
     for (;;) {
         const int count = archive_read_entry(archive, buffer.Bytes(), EntryDataBuffer::kSize);
         if (count == 0) {
             const int checked = archive_close_entry(archive);
             if (checked < 0)
-                return Failed(FailureStage::checkEntry, checked);
+                return Failed(ReaderFailure(FailureKind::checkEntry, checked));
             return {EntryOutcome::written, {}};
         }
         if (count < 0) {
             archive_close_entry(archive);
-            return Failed(FailureStage::readEntry, count);
+            return Failed(ReaderFailure(FailureKind::readEntry, count));
         }
         if (!sink.Write(buffer.Bytes(), static_cast<size_t>(count))) {
-            EntryDataResult result = Failed(FailureStage::writeFile);
-            result.failure.systemError = errno;
+            const int error = errno;
             archive_close_entry(archive);
-            return result;
+            return Failed(SystemFailure(FailureKind::writeFile, error));
         }
         if (!progress.AddBytes(static_cast<uint64_t>(count))) {
             archive_close_entry(archive);

@@ -5,8 +5,8 @@
 #ifndef ORVANE_EXTRACT_ENTRY_DATA_H
 #define ORVANE_EXTRACT_ENTRY_DATA_H
 
+#include "browse/pass_failure.h"
 #include "extract/entry_data_sink.h"
-#include "extract/extraction_prompter.h"
 
 #include <cstddef>
 #include <memory>
@@ -23,7 +23,7 @@ enum class EntryOutcome {
 
 struct EntryDataResult {
     EntryOutcome outcome;
-    ExtractionFailure failure;
+    PassFailure failure; // kind, reader result and system error; the caller names the entry
 };
 
 // The pieces between the reader and the sink: large, so a large entry costs few calls; one

@@ -5,6 +5,18 @@
 
 #include <cerrno>
 
+namespace {
+
+// The entry's own part of a failure: which entry, where it was going, and its method.
+PassFailure OfEntry(PassFailure failure, const EntryToWrite& entry, const wxString& targetPath) {
+    failure.entry.assign(entry.path);
+    failure.targetPath = targetPath;
+    failure.method = entry.method;
+    return failure;
+}
+
+} // namespace
+
 EntryOutcome ExtractEntry(archive_handle* archive, TargetDirectory& target,
                           const EntryToWrite& entry, ExtractionPrompter& prompter,
                           EntryDataBuffer& buffer, ProgressMeter& progress) {
@@ -12,10 +24,8 @@ EntryOutcome ExtractEntry(archive_handle* archive, TargetDirectory& target,
     // something stands is looked at, for the question. A place that is taken has its parents
     // already, so making them first creates nothing before the question.
     if (!target.MakeParents(entry.path)) {
-        const int error = errno;
-        const wxString parent = ParentDirectoryOf(entry.targetPath);
-        prompter.ShowError("Failed to create directory '" + parent + "'!",
-                           {FailureStage::createDirectory, 0, error, entry.method, parent});
+        const PassFailure failure = SystemFailure(FailureKind::createDirectory, errno);
+        prompter.ReportFailure(OfEntry(failure, entry, ParentDirectoryOf(entry.targetPath)));
         return EntryOutcome::failed;
     }
 
@@ -25,14 +35,13 @@ EntryOutcome ExtractEntry(archive_handle* archive, TargetDirectory& target,
         const PlaceKind place = target.Inspect(entry.path);
         // A link counts as an existing file: answering Yes replaces the link, never its target.
         const bool occupied = place == PlaceKind::file || place == PlaceKind::link;
-        if (occupied &&
-            !prompter.AskOverwrite("File '" + entry.targetPath + "' already exists. Overwrite?"))
+        if (occupied && !prompter.AskOverwrite(entry.targetPath))
             return EntryOutcome::kept;
         if (!occupied || !target.OpenOutput(entry.path, true, output)) {
             if (occupied)
                 error = errno;
-            prompter.ShowError("Failed to open file '" + entry.targetPath,
-                               {FailureStage::openFile, 0, error, entry.method, entry.targetPath});
+            prompter.ReportFailure(
+                OfEntry(SystemFailure(FailureKind::openFile, error), entry, entry.targetPath));
             return EntryOutcome::failed;
         }
     }
@@ -42,14 +51,12 @@ EntryOutcome ExtractEntry(archive_handle* archive, TargetDirectory& target,
         return EntryOutcome::cancelled;
     }
     if (result.outcome == EntryOutcome::written && !output.Commit())
-        result = {EntryOutcome::failed, {FailureStage::finishFile, 0, errno}};
+        result = {EntryOutcome::failed, SystemFailure(FailureKind::finishFile, errno)};
     if (result.outcome == EntryOutcome::failed) {
-        result.failure.method = entry.method;
-        result.failure.subject = entry.targetPath;
         output.Fail();
         // A failed integrity check is reported like any other failure: a file left on disk is
         // then damaged or forged, and the user must not take it for a good copy.
-        prompter.ShowError("Failed to extract file '" + entry.targetPath, result.failure);
+        prompter.ReportFailure(OfEntry(result.failure, entry, entry.targetPath));
     }
     return result.outcome;
 }

@@ -3,6 +3,7 @@
 #include "archive/archive.h"
 #include "browse/entry_name_reader.h"
 #include "browse/entry_path.h"
+#include "browse/owned_archive.h"
 #include "browse/pass_progress.h"
 #include "extract/entry_extraction.h"
 #include "extract/target_path.h"
@@ -11,7 +12,24 @@
 
 namespace {
 
-const char* const kReadFailed = "Failed to read the Zip archive";
+// Shows the observer the open handle for as long as this lives.
+class ShownArchive {
+public:
+    ShownArchive(const ExtractionPass::ArchiveObserver& observer, archive_handle* archive)
+        : m_observer(observer) {
+        if (m_observer)
+            m_observer(archive);
+    }
+    ~ShownArchive() {
+        if (m_observer)
+            m_observer(nullptr);
+    }
+    ShownArchive(const ShownArchive&) = delete;
+    ShownArchive& operator=(const ShownArchive&) = delete;
+
+private:
+    const ExtractionPass::ArchiveObserver& m_observer;
+};
 
 } // namespace
 
@@ -30,30 +48,29 @@ ExtractionPass::ExtractionPass(const SelectionSet& selection, ExtractionPrompter
                                PassProgress* progress, bool keepGoing)
     : m_selection(selection), m_prompter(prompter), m_progress(progress), m_keepGoing(keepGoing) {}
 
-ExtractionSummary ExtractionPass::Run(const char* archivePath, const ExtractionTarget& target,
-                                      archive_handle*& archive) {
+ExtractionSummary ExtractionPass::Run(const char* archivePath, const ExtractionTarget& target) {
     ExtractionSummary summary;
-    archive = archive_open(archivePath);
+    const OwnedArchive archive(archive_open(archivePath));
     if (archive == nullptr) {
-        m_prompter.ShowError("Failed to open the Zip archive", {FailureStage::openArchive});
+        m_prompter.ReportFailure({FailureKind::openArchive});
         return summary;
     }
+    const ShownArchive shown(m_observer, archive.get());
     // Opened once, before anything is written: every write goes below this very directory,
     // whatever becomes of its path during the pass.
     TargetDirectory directory;
     if (directory.Open(target.path) == TargetDirectory::Opening::refused) {
-        m_prompter.ShowError("Failed to create directory '" + target.shown + "'!",
-                             {FailureStage::createDirectory, 0, errno, 0, target.shown});
+        PassFailure refused = SystemFailure(FailureKind::createDirectory, errno);
+        refused.targetPath = target.shown;
+        m_prompter.ReportFailure(refused);
     } else {
         archive_global_info global{};
-        const int result = archive_get_global_info(archive, &global);
+        const int result = archive_get_global_info(archive.get(), &global);
         if (result != ARCHIVE_OK)
-            m_prompter.ShowError(kReadFailed, {FailureStage::readArchive, result});
+            m_prompter.ReportFailure(ReaderFailure(FailureKind::readArchive, result));
         else if (global.entry_count > 0)
-            ExtractEntries(archive, global.entry_count, directory, target.shown, summary);
+            ExtractEntries(archive.get(), global.entry_count, directory, target.shown, summary);
     }
-    archive_close(archive);
-    archive = nullptr;
     return summary;
 }
 
@@ -81,7 +98,7 @@ void ExtractionPass::ExtractEntries(archive_handle* archive, uint64_t entryCount
             return false;
         }
         const EntryToWrite target{path, TargetPathFor(shownDirectory, TextFromUtf8(path)),
-                                  DataMethodOf(entry.info)};
+                                  archive_data_method(&entry.info)};
         switch (ExtractEntry(archive, directory, target, m_prompter, buffer, progress)) {
         case EntryOutcome::written:
             ++summary.written;
@@ -107,7 +124,7 @@ void ExtractionPass::ExtractEntries(archive_handle* archive, uint64_t entryCount
         return true;
     });
     if (walked != ARCHIVE_OK)
-        m_prompter.ShowError(kReadFailed, {FailureStage::readArchive, walked});
+        m_prompter.ReportFailure(ReaderFailure(FailureKind::readArchive, walked));
     if (!summary.cancelled)
         progress.Finish();
 }

@@ -11,6 +11,7 @@
 #include <wx/string.h>
 
 #include <cstdint>
+#include <functional>
 
 struct EntryName;
 struct archive_handle;
@@ -39,10 +40,14 @@ public:
     ExtractionPass(const SelectionSet& selection, ExtractionPrompter& prompter,
                    PassProgress* progress = nullptr, bool keepGoing = false);
 
-    // Opens the archive at `archivePath` for the pass. `archive` holds the open handle while
-    // the pass runs and is null again when it returns. Every outcome goes to the prompter.
-    ExtractionSummary Run(const char* archivePath, const ExtractionTarget& target,
-                          archive_handle*& archive);
+    // Told of the pass's archive handle once the archive is open, and of null before it is
+    // closed: a window shows by it that a pass is running.
+    using ArchiveObserver = std::function<void(archive_handle* open)>;
+    void ObserveArchive(ArchiveObserver observer) { m_observer = std::move(observer); }
+
+    // Opens the archive at `archivePath`, owned by the pass until it returns. Every outcome goes
+    // to the prompter.
+    ExtractionSummary Run(const char* archivePath, const ExtractionTarget& target);
 
 private:
     // The walk over the entries, up to the end or the first failure.
@@ -55,6 +60,7 @@ private:
     ExtractionPrompter& m_prompter;
     PassProgress* m_progress;
     bool m_keepGoing;
+    ArchiveObserver m_observer;
 };
 
 #endif

@@ -4,6 +4,8 @@
 
 #include "extract/target_directory.h"
 
+#include "extract/file_descriptor.h"
+
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -36,13 +39,6 @@ constexpr mode_t kTemporaryFileMode = 0600;
 // 32,767 levels deep); only the deepest one is, and a change of path walks again from the
 // deepest kept ancestor.
 constexpr size_t kKeptDirectoryLevels = 64;
-
-void CloseDescriptor(int& fd) {
-    if (fd >= 0) {
-        close(fd);
-    }
-    fd = -1;
-}
 
 // Writes to the descriptor wait as writes normally do; it was opened not to wait for a reader.
 bool WriteBlocking(int fd) {
@@ -111,11 +107,11 @@ struct OutputFile::State {
     // inPlace: the existing file itself, where no temporary file could be made beside it.
     enum class Kind { none, created, replacement, inPlace };
     Kind kind = Kind::none;
-    int fd = -1;
+    UniqueFd file;
     // In place, the old file is truncated only once the entry's first bytes (or its end) arrive:
     // an entry that fails before its data, as for a wrong password, leaves it as it was.
     bool truncatePending = false;
-    int directory = -1; // the parent's descriptor, owned by the target directory
+    BorrowedFd directory; // the parent's, which the target directory keeps open
     std::string name;
     std::string temporaryName;
     mode_t finalMode = 0;
@@ -123,14 +119,92 @@ struct OutputFile::State {
     gid_t group = 0;
     bool keepOwner = false;
 
-    void RemoveTemporary() { unlinkat(directory, temporaryName.c_str(), 0); }
+    void RemoveTemporary() { unlinkat(directory.Get(), temporaryName.c_str(), 0); }
 
     bool Truncate() {
         truncatePending = false;
-        return ftruncate(fd, 0) == 0;
+        return ftruncate(file.Get(), 0) == 0;
     }
     bool TruncateIfPending() { return !truncatePending || Truncate(); }
+
+    // A new file at the place; anything that stands there, even a dangling link or a pipe, makes
+    // the exclusive creation fail at once, with EEXIST.
+    bool CreateNew();
+    // Takes the mode and owner for the file that replaces what stands at the place (`place`, seen
+    // without following links). A regular file is opened for writing into `existing`, the
+    // permission check that an overwrite in place would have made: the rename alone would
+    // replace a file the user may not write. Anything but a regular file or a link is refused.
+    bool TakeOverPlace(const struct stat& place, mode_t umask, UniqueFd& existing);
+    // The temporary file beside the place, which Commit renames onto it.
+    bool CreateTemporary(std::mt19937_64& random);
+    // The existing file itself, for a directory that takes no new file.
+    bool WriteInPlace(UniqueFd existing);
 };
+
+bool OutputFile::State::CreateNew() {
+    file.Reset(openat(directory.Get(), name.c_str(), kNewFileFlags, kNewFileMode));
+    if (!file.IsOpen()) {
+        return false;
+    }
+    kind = Kind::created;
+    return true;
+}
+
+bool OutputFile::State::TakeOverPlace(const struct stat& place, mode_t umask, UniqueFd& existing) {
+    if (S_ISLNK(place.st_mode)) {
+        // The link itself is replaced, never its target: the new file gets a new file's mode.
+        finalMode = kNewFileMode & ~umask;
+        return true;
+    }
+    if (!S_ISREG(place.st_mode)) {
+        errno = EEXIST;
+        return false;
+    }
+    existing.Reset(openat(directory.Get(), name.c_str(), kProbeFlags));
+    if (!existing.IsOpen()) {
+        return false;
+    }
+    struct stat status;
+    if (fstat(existing.Get(), &status) != 0 || !S_ISREG(status.st_mode)) {
+        existing.Reset();
+        errno = EEXIST;
+        return false;
+    }
+    finalMode = status.st_mode & 07777;
+    owner = status.st_uid;
+    group = status.st_gid;
+    // Only the superuser can give a file away; for anyone else the old owner is the caller.
+    keepOwner = geteuid() == 0;
+    return true;
+}
+
+bool OutputFile::State::CreateTemporary(std::mt19937_64& random) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        char temporary[32];
+        std::snprintf(temporary, sizeof temporary, ".sequestor-%016llx",
+                      static_cast<unsigned long long>(random()));
+        file.Reset(openat(directory.Get(), temporary, kNewFileFlags, kTemporaryFileMode));
+        if (file.IsOpen()) {
+            temporaryName = temporary;
+            kind = Kind::replacement;
+            return true;
+        }
+        if (errno != EEXIST) {
+            return false;
+        }
+    }
+    return false;
+}
+
+bool OutputFile::State::WriteInPlace(UniqueFd existing) {
+    if (!WriteBlocking(existing.Get())) {
+        return false;
+    }
+    file = std::move(existing);
+    truncatePending = true;
+    kind = Kind::inPlace;
+    return true;
+}
 
 OutputFile::OutputFile() : m_state(new State) {}
 
@@ -144,7 +218,7 @@ bool OutputFile::Write(const void* data, size_t length) {
     }
     const auto* bytes = static_cast<const unsigned char*>(data);
     while (length > 0) {
-        const ssize_t written = write(m_state->fd, bytes, length);
+        const ssize_t written = write(m_state->file.Get(), bytes, length);
         if (written < 0 && errno == EINTR) {
             continue;
         }
@@ -165,9 +239,7 @@ bool OutputFile::Commit() {
         // reports late, such as a full disk on a network file system.
         const bool truncated = s.TruncateIfPending();
         s.kind = State::Kind::none;
-        const int result = close(s.fd);
-        s.fd = -1;
-        return truncated && result == 0;
+        return s.file.Close() && truncated;
     }
     if (s.kind != State::Kind::replacement) {
         return false;
@@ -176,14 +248,14 @@ bool OutputFile::Commit() {
     // On disk before the rename, so that a crash never leaves a damaged file in the old one's
     // place. The mode and owner are the old file's, as an overwrite in place kept them; where the
     // file system cannot take them the file keeps the stricter temporary mode and our ownership.
-    bool ok = fsync(s.fd) == 0;
-    const bool modeKept = fchmod(s.fd, s.finalMode) == 0;
-    const bool ownerKept = !s.keepOwner || fchown(s.fd, s.owner, s.group) == 0;
+    bool ok = fsync(s.file.Get()) == 0;
+    const bool modeKept = fchmod(s.file.Get(), s.finalMode) == 0;
+    const bool ownerKept = !s.keepOwner || fchown(s.file.Get(), s.owner, s.group) == 0;
     static_cast<void>(modeKept);
     static_cast<void>(ownerKept);
-    ok = close(s.fd) == 0 && ok;
-    s.fd = -1;
-    ok = ok && renameat(s.directory, s.temporaryName.c_str(), s.directory, s.name.c_str()) == 0;
+    ok = s.file.Close() && ok;
+    ok = ok && renameat(s.directory.Get(), s.temporaryName.c_str(), s.directory.Get(),
+                        s.name.c_str()) == 0;
     if (!ok) {
         s.RemoveTemporary();
     }
@@ -196,7 +268,7 @@ void OutputFile::Fail() {
         s.RemoveTemporary();
     }
     s.kind = State::Kind::none;
-    CloseDescriptor(s.fd);
+    s.file.Reset();
 }
 
 void OutputFile::Discard() {
@@ -210,92 +282,88 @@ void OutputFile::Discard() {
         // place meanwhile.
         struct stat ours;
         struct stat there;
-        if (fstat(s.fd, &ours) == 0 &&
-            fstatat(s.directory, s.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        if (fstat(s.file.Get(), &ours) == 0 &&
+            fstatat(s.directory.Get(), s.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
             ours.st_dev == there.st_dev && ours.st_ino == there.st_ino) {
-            unlinkat(s.directory, s.name.c_str(), 0);
+            unlinkat(s.directory.Get(), s.name.c_str(), 0);
         }
     }
     Fail();
 }
 
 struct TargetDirectory::State {
+    // One directory on the way to the last entry's place; its descriptor is kept for the first
+    // levels and the deepest only.
+    struct Level {
+        std::string name;
+        UniqueFd descriptor;
+    };
+
     std::string rootPath;
-    int root = -1;
-    // The directories leading to the last entry's place: their names and, for the first levels
-    // and the deepest, their descriptors (-1 where not kept).
-    std::vector<std::string> chainNames;
-    std::vector<int> chainDescriptors;
+    UniqueFd root;
+    std::vector<Level> chain; // the directories leading to the last entry's place
     mode_t umask = 0;
     std::mt19937_64 random{std::random_device{}()};
 
-    ~State() {
-        TruncateChain(0);
-        CloseDescriptor(root);
-    }
-
     void TruncateChain(size_t length) {
-        while (chainNames.size() > length) {
-            CloseDescriptor(chainDescriptors.back());
-            chainDescriptors.pop_back();
-            chainNames.pop_back();
-        }
+        chain.erase(chain.begin() + static_cast<std::ptrdiff_t>(std::min(length, chain.size())),
+                    chain.end());
     }
 
-    // The descriptor of the directory holding the last of `components`, entering (and with
-    // `create` making) the ones before it; -1 when that fails.
-    int EnterParents(const std::vector<std::string_view>& components, bool create);
-    int EnterOne(int directory, std::string_view name, bool create);
+    // The directory holding the last of `components`, entering (and with `create` making) the
+    // ones before it; none when that fails.
+    BorrowedFd EnterParents(const std::vector<std::string_view>& components, bool create);
 };
 
-int TargetDirectory::State::EnterOne(int directory, std::string_view name, bool create) {
+namespace {
+
+UniqueFd EnterOne(BorrowedFd directory, std::string_view name, bool create) {
     const std::string component(name);
-    int fd = openat(directory, component.c_str(), kDirectoryOpenFlags | O_NOFOLLOW);
-    if (fd >= 0 || errno != ENOENT || !create) {
-        return fd;
+    UniqueFd entered(openat(directory.Get(), component.c_str(), kDirectoryOpenFlags | O_NOFOLLOW));
+    if (entered.IsOpen() || errno != ENOENT || !create) {
+        return entered;
     }
-    if (mkdirat(directory, component.c_str(), kNewDirectoryMode) != 0 && errno != EEXIST) {
-        return -1;
+    if (mkdirat(directory.Get(), component.c_str(), kNewDirectoryMode) != 0 && errno != EEXIST) {
+        return entered;
     }
-    return openat(directory, component.c_str(), kDirectoryOpenFlags | O_NOFOLLOW);
+    return UniqueFd(openat(directory.Get(), component.c_str(), kDirectoryOpenFlags | O_NOFOLLOW));
 }
 
-int TargetDirectory::State::EnterParents(const std::vector<std::string_view>& components,
-                                         bool create) {
-    if (root < 0) {
+} // namespace
+
+BorrowedFd TargetDirectory::State::EnterParents(const std::vector<std::string_view>& components,
+                                                bool create) {
+    if (!root.IsOpen()) {
         if (!create || rootPath.empty() || !CreateChosenDirectory(rootPath)) {
-            return -1;
+            return BorrowedFd();
         }
-        root = open(rootPath.c_str(), kDirectoryOpenFlags);
-        if (root < 0) {
-            return -1;
+        root.Reset(open(rootPath.c_str(), kDirectoryOpenFlags));
+        if (!root.IsOpen()) {
+            return BorrowedFd();
         }
     }
     const size_t wanted = components.empty() ? 0 : components.size() - 1;
     size_t common = 0;
-    while (common < chainNames.size() && common < wanted &&
-           chainNames[common] == components[common]) {
+    while (common < chain.size() && common < wanted && chain[common].name == components[common]) {
         ++common;
     }
-    TruncateChain(common);
     // Walk on from the deepest directory still open.
     size_t level = common;
-    while (level > 0 && chainDescriptors[level - 1] < 0) {
+    while (level > 0 && !chain[level - 1].descriptor.IsOpen()) {
         --level;
     }
     TruncateChain(level);
-    int current = level == 0 ? root : chainDescriptors[level - 1];
+    BorrowedFd current(level == 0 ? root : chain[level - 1].descriptor);
     for (; level < wanted; ++level) {
-        const int next = EnterOne(current, components[level], create);
-        if (next < 0) {
-            return -1;
+        UniqueFd next = EnterOne(current, components[level], create);
+        if (!next.IsOpen()) {
+            return BorrowedFd();
         }
         if (level > 0 && level - 1 >= kKeptDirectoryLevels) {
-            CloseDescriptor(chainDescriptors[level - 1]);
+            chain[level - 1].descriptor.Reset();
         }
-        chainNames.emplace_back(components[level]);
-        chainDescriptors.push_back(next);
-        current = next;
+        current = BorrowedFd(next);
+        chain.push_back(Level{std::string(components[level]), std::move(next)});
     }
     return current;
 }
@@ -307,14 +375,14 @@ TargetDirectory::~TargetDirectory() = default;
 TargetDirectory::Opening TargetDirectory::Open(const NativePath& path) {
     State& s = *m_state;
     s.TruncateChain(0);
-    CloseDescriptor(s.root);
+    s.root.Reset();
     s.rootPath = path;
     s.umask = CurrentUmask();
     if (path.empty()) {
         return Opening::refused;
     }
-    s.root = open(path.c_str(), kDirectoryOpenFlags);
-    if (s.root >= 0) {
+    s.root.Reset(open(path.c_str(), kDirectoryOpenFlags));
+    if (s.root.IsOpen()) {
         return Opening::opened;
     }
     return errno == ENOENT ? Opening::missing : Opening::refused;
@@ -322,19 +390,19 @@ TargetDirectory::Opening TargetDirectory::Open(const NativePath& path) {
 
 PlaceKind TargetDirectory::Inspect(std::string_view entryPath) {
     const std::vector<std::string_view> components = ComponentsOf(entryPath);
-    if (m_state->root < 0 || LongerThanTheSystemTakes(m_state->rootPath.size(), entryPath)) {
+    if (!m_state->root.IsOpen() || LongerThanTheSystemTakes(m_state->rootPath.size(), entryPath)) {
         return PlaceKind::missing;
     }
     if (components.empty()) {
         return PlaceKind::other;
     }
-    const int directory = m_state->EnterParents(components, false);
-    if (directory < 0) {
+    const BorrowedFd directory = m_state->EnterParents(components, false);
+    if (!directory.IsOpen()) {
         return PlaceKind::missing;
     }
     struct stat status;
-    if (fstatat(directory, std::string(components.back()).c_str(), &status, AT_SYMLINK_NOFOLLOW) !=
-        0) {
+    if (fstatat(directory.Get(), std::string(components.back()).c_str(), &status,
+                AT_SYMLINK_NOFOLLOW) != 0) {
         return PlaceKind::missing;
     }
     if (S_ISREG(status.st_mode)) {
@@ -349,94 +417,50 @@ bool TargetDirectory::MakeParents(std::string_view entryPath) {
         LongerThanTheSystemTakes(m_state->rootPath.size(), entryPath.substr(0, lastSeparator))) {
         return false;
     }
-    return m_state->EnterParents(ComponentsOf(entryPath), true) >= 0;
+    return m_state->EnterParents(ComponentsOf(entryPath), true).IsOpen();
 }
 
 bool TargetDirectory::OpenOutput(std::string_view entryPath, bool replace, OutputFile& output) {
     State& s = *m_state;
     output.Fail();
     const std::vector<std::string_view> components = ComponentsOf(entryPath);
-    if (components.empty() || s.root < 0 ||
+    if (components.empty() || !s.root.IsOpen() ||
         LongerThanTheSystemTakes(s.rootPath.size(), entryPath)) {
         return false;
     }
-    const int directory = s.EnterParents(components, false);
-    if (directory < 0) {
+    OutputFile::State& out = *output.m_state;
+    out.directory = s.EnterParents(components, false);
+    if (!out.directory.IsOpen()) {
         return false;
     }
-    OutputFile::State& out = *output.m_state;
-    out.directory = directory;
     out.name.assign(components.back());
-    // Without the user's word only a new file may be made: whatever stands at the place, even a
-    // dangling link or a pipe, makes the exclusive creation fail at once, with EEXIST.
-    struct stat status;
-    if (!replace || fstatat(directory, out.name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+    // Without the user's word only a new file may be made.
+    struct stat place;
+    if (!replace ||
+        fstatat(out.directory.Get(), out.name.c_str(), &place, AT_SYMLINK_NOFOLLOW) != 0) {
         if (replace && errno != ENOENT) {
             return false;
         }
-        out.fd = openat(directory, out.name.c_str(), kNewFileFlags, kNewFileMode);
-        if (out.fd < 0) {
-            return false;
-        }
-        out.kind = OutputFile::State::Kind::created;
+        return out.CreateNew();
+    }
+    UniqueFd existing;
+    if (!out.TakeOverPlace(place, s.umask, existing)) {
+        return false;
+    }
+    if (out.CreateTemporary(s.random)) {
         return true;
     }
-    // The existing regular file, open for writing: the fallback when no temporary file can be made.
-    int existing = -1;
-    if (S_ISREG(status.st_mode)) {
-        // Opening it for writing (without truncating) is the permission check an overwrite in
-        // place would have made; the rename alone would replace a file the user may not write.
-        existing = openat(directory, out.name.c_str(), kProbeFlags);
-        if (existing < 0) {
-            return false;
-        }
-        if (fstat(existing, &status) != 0 || !S_ISREG(status.st_mode)) {
-            CloseDescriptor(existing);
-            errno = EEXIST;
-            return false;
-        }
-        out.finalMode = status.st_mode & 07777;
-        out.owner = status.st_uid;
-        out.group = status.st_gid;
-        // Only the superuser can give a file away; for anyone else the old owner is the caller.
-        out.keepOwner = geteuid() == 0;
-    } else if (S_ISLNK(status.st_mode)) {
-        // The link itself is replaced, never its target: the new file gets a new file's mode.
-        out.finalMode = kNewFileMode & ~s.umask;
-    } else {
-        errno = EEXIST;
-        return false;
+    // A directory the user may not write holding a file the user may write: the file is
+    // overwritten in place, as the user agreed to. This gives up keeping the old file until the
+    // entry is known good: once the entry's bytes start, a failure leaves it truncated or
+    // part-written. Anything else that keeps the temporary file from being made fails.
+    const int error = errno;
+    if (existing.IsOpen() && (error == EACCES || error == EPERM) &&
+        out.WriteInPlace(std::move(existing))) {
+        return true;
     }
-    for (int attempt = 0; attempt < 100 && out.fd < 0; ++attempt) {
-        char name[32];
-        std::snprintf(name, sizeof name, ".sequestor-%016llx",
-                      static_cast<unsigned long long>(s.random()));
-        out.fd = openat(directory, name, kNewFileFlags, kTemporaryFileMode);
-        if (out.fd >= 0) {
-            out.temporaryName = name;
-        } else if (errno != EEXIST) {
-            break;
-        }
-    }
-    if (out.fd < 0) {
-        // A directory the user may not write holding a file the user may write: the file is
-        // overwritten in place, as the user agreed to. This gives up keeping the old file until
-        // the entry is known good: once the entry's bytes start, a failure leaves it truncated
-        // or part-written. Anything else that keeps the temporary file from being made fails.
-        const int error = errno;
-        if (existing >= 0 && (error == EACCES || error == EPERM) && WriteBlocking(existing)) {
-            out.fd = existing;
-            out.truncatePending = true;
-            out.kind = OutputFile::State::Kind::inPlace;
-            return true;
-        }
-        CloseDescriptor(existing);
-        errno = error;
-        return false;
-    }
-    CloseDescriptor(existing);
-    out.kind = OutputFile::State::Kind::replacement;
-    return true;
+    errno = error;
+    return false;
 }
 
 #endif

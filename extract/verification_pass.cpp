@@ -32,8 +32,9 @@ void VerifyEntries(archive_handle* archive, uint64_t entryCount, VerificationRep
         ++summary.checked;
         if (read.outcome == EntryOutcome::failed) {
             ++summary.failed;
-            read.failure.method = DataMethodOf(entry.info);
-            reporter.EntryFailed(entry.name.path, read.failure);
+            read.failure.entry = entry.name.path;
+            read.failure.method = archive_data_method(&entry.info);
+            reporter.EntryFailed(read.failure);
         }
         if (!progress.FinishEntry()) {
             summary.cancelled = true;
@@ -43,7 +44,7 @@ void VerifyEntries(archive_handle* archive, uint64_t entryCount, VerificationRep
     });
     if (walked != ARCHIVE_OK) {
         summary.archiveFailed = true;
-        reporter.ArchiveFailed({FailureStage::readArchive, walked});
+        reporter.ArchiveFailed(ReaderFailure(FailureKind::readArchive, walked));
     } else if (!summary.cancelled) {
         progress.Finish();
     }
@@ -57,14 +58,14 @@ VerificationSummary VerifyArchive(const char* archivePath, VerificationReporter&
     archive_handle* archive = archive_open(archivePath);
     if (archive == nullptr) {
         summary.archiveFailed = true;
-        reporter.ArchiveFailed({FailureStage::openArchive});
+        reporter.ArchiveFailed({FailureKind::openArchive});
         return summary;
     }
     archive_global_info global{};
     const int result = archive_get_global_info(archive, &global);
     if (result != ARCHIVE_OK) {
         summary.archiveFailed = true;
-        reporter.ArchiveFailed({FailureStage::readArchive, result});
+        reporter.ArchiveFailed(ReaderFailure(FailureKind::readArchive, result));
     } else if (global.entry_count > 0) {
         ProgressMeter progress(progressSink);
         if (progress.Active()) {

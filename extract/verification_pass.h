@@ -4,20 +4,19 @@
 #ifndef ORVANE_EXTRACT_VERIFICATION_PASS_H
 #define ORVANE_EXTRACT_VERIFICATION_PASS_H
 
-#include "extract/extraction_prompter.h"
+#include "browse/pass_failure.h"
 
 #include <cstdint>
-#include <string_view>
 
 class PassProgress;
 
 class VerificationReporter {
 public:
     virtual ~VerificationReporter() = default;
-    // An entry (its entry path, UTF-8) that failed; the pass goes on.
-    virtual void EntryFailed(std::string_view entryPath, const ExtractionFailure& failure) = 0;
+    // An entry failed (the failure names it); the pass goes on.
+    virtual void EntryFailed(const PassFailure& failure) = 0;
     // The archive itself could not be opened or read; the pass ends.
-    virtual void ArchiveFailed(const ExtractionFailure& failure) = 0;
+    virtual void ArchiveFailed(const PassFailure& failure) = 0;
 };
 
 struct VerificationSummary {

@@ -102,6 +102,7 @@ void TarnwickWindow::ExtractSelection(const wxString& targetDirectory) {
     const SelectionSet selection(m_selectedDirs, m_selectedFiles);
     WindowPassProgress progress(this, TarnwickProgressDialog::Pass::extraction);
     WindowPrompter prompter(this, &progress);
-    ExtractionPass(selection, prompter, &progress)
-        .Run(m_archivePath.utf8_str(), TargetFromChosenPath(targetDirectory), m_archive);
+    ExtractionPass pass(selection, prompter, &progress);
+    pass.ObserveArchive([this](archive_handle* open) { m_archive = open; });
+    pass.Run(m_archivePath.utf8_str(), TargetFromChosenPath(targetDirectory));
 }

@@ -1,5 +1,5 @@
 // The main window's way of asking and telling during an extraction: the "Question" box and
-// the window's error box.
+// the window's error box, with the texts of extract/window_box_text.h.
 #ifndef ORVANE_EXTRACT_WINDOW_PROMPTER_H
 #define ORVANE_EXTRACT_WINDOW_PROMPTER_H
 
@@ -14,9 +14,8 @@ public:
     // not count as the pass running.
     explicit WindowPrompter(TarnwickWindow* window, WindowPassProgress* progress = nullptr)
         : m_window(window), m_progress(progress) {}
-    bool AskOverwrite(const wxString& message) override;
-    // The window's box says what failed, not why: the cause is not shown.
-    void ShowError(const wxString& message, const ExtractionFailure& failure) override;
+    bool AskOverwrite(const wxString& targetPath) override;
+    void ReportFailure(const PassFailure& failure) override;
 
 private:
     TarnwickWindow* m_window;

@@ -15,6 +15,7 @@
 #include "extract/extraction_pass.h"
 #include "extract/selection_collection.h"
 #include "extract/selection_set.h"
+#include "extract/window_box_text.h"
 
 #include <chrono>
 #include <cstdio>
@@ -26,9 +27,9 @@ namespace {
 class CountingPrompter : public ExtractionPrompter {
 public:
     bool AskOverwrite(const wxString&) override { return true; }
-    void ShowError(const wxString& message, const ExtractionFailure&) override {
+    void ReportFailure(const PassFailure& failure) override {
         std::fprintf(stderr, "extract-selection: %s\n",
-                     PrintableText(message.utf8_string()).c_str());
+                     PrintableText(FailureBoxText(failure).utf8_string()).c_str());
         ++errors;
     }
     int errors = 0;
@@ -36,7 +37,7 @@ public:
 
 class QuietReporter : public ListingFailureReporter {
 public:
-    void ReportListingFailure(const wxString&) override { failed = true; }
+    void ReportListingFailure(const PassFailure&) override { failed = true; }
     bool failed = false;
 };
 
@@ -44,12 +45,14 @@ public:
 std::vector<SelectableTree::Item> SelectInTreeOrder(const ArchiveTree& tree, bool filesOnly,
                                                     size_t& files) {
     std::vector<SelectableTree::Item> items;
-    for (const TreeNodeId node : NodesInTreeOrder(tree)) {
+    tree.VisitInTreeOrder([&](TreeNodeId node, size_t depth) {
+        if (depth == 0)
+            return;
         const bool folder = tree.HasChildren(node);
         files += !folder;
         if (!filesOnly || !folder)
             items.push_back(ArchiveTreeItems::ItemOf(node));
-    }
+    });
     return items;
 }
 
@@ -96,10 +99,8 @@ int main(int argc, char** argv) {
     const SelectionSet selection(folderPaths, filePaths);
     CountingPrompter prompter;
     CountingProgress progress;
-    archive_handle* archive = nullptr;
     const ExtractionTarget target{argv[2], wxString::FromUTF8(argv[2])};
-    ExtractionPass(selection, prompter, withProgress ? &progress : nullptr)
-        .Run(argv[1], target, archive);
+    ExtractionPass(selection, prompter, withProgress ? &progress : nullptr).Run(argv[1], target);
     const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
 
     std::printf("pass_seconds %.3f entries %zu\n", seconds.count(), files);

@@ -15,8 +15,9 @@ namespace {
 
 class StderrReporter : public ListingFailureReporter {
 public:
-    void ReportListingFailure(const wxString& message) override {
-        std::fprintf(stderr, "list-tree: %s\n", message.utf8_string().c_str());
+    void ReportListingFailure(const PassFailure& failure) override {
+        std::fprintf(stderr, "list-tree: cannot read the archive (reader result %d)\n",
+                     failure.readerResult);
         failed = true;
     }
     bool failed = false;

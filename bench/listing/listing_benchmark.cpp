@@ -17,7 +17,7 @@ namespace {
 
 class IgnoringReporter : public ListingFailureReporter {
 public:
-    void ReportListingFailure(const wxString&) override { failed = true; }
+    void ReportListingFailure(const PassFailure&) override { failed = true; }
     bool failed = false;
 };
 

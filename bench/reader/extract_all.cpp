@@ -19,7 +19,6 @@ namespace fs = std::filesystem;
 
 // Large reads mean few write calls; the reader fills the whole window per call.
 constexpr uint32_t READ_LENGTH = 256 * 1024;
-constexpr uint32_t ENCRYPTED_FLAG = 1;
 
 int fail(const std::string& what, const std::string& entry = "", int code = 0) {
     std::string line = "extract-all: " + what;
@@ -124,7 +123,7 @@ int extract_all(const char* archive_path, const fs::path& directory) {
         fs::create_directories(target.parent_path(), error);
         if (error)
             return fail("cannot create the directory", name);
-        const bool encrypted = (info.flags & ENCRYPTED_FLAG) != 0;
+        const bool encrypted = (info.flags & ARCHIVE_FLAG_ENCRYPTED) != 0;
         if ((code = archive_open_entry(archive.get(), encrypted ? password : nullptr,
                                        encrypted ? password_length : 0)) != ARCHIVE_OK)
             return fail("cannot open the entry", name, code);

@@ -20,10 +20,8 @@ namespace {
 
 class RecordingReporter : public ListingFailureReporter {
 public:
-    void ReportListingFailure(const wxString& message) override {
-        messages.push_back(message.utf8_string());
-    }
-    std::vector<std::string> messages;
+    void ReportListingFailure(const PassFailure& failure) override { failures.push_back(failure); }
+    std::vector<PassFailure> failures;
 };
 
 std::string Print(const ArchiveTree& tree) {
@@ -39,7 +37,7 @@ std::string Print(const ArchiveTree& tree) {
 
 struct ListingOutcome {
     std::string tree;
-    std::vector<std::string> messages;
+    std::vector<PassFailure> failures;
 };
 
 ListingOutcome List(const std::string& path) {
@@ -52,7 +50,7 @@ ListingOutcome List(const std::string& path) {
         archive_close(archive);
     }
     tree.Order();
-    return {Print(tree), reporter.messages};
+    return {Print(tree), reporter.failures};
 }
 
 struct ListingCase {
@@ -61,7 +59,7 @@ struct ListingCase {
     int brokenCentral;
     // Rows as PrintArchiveTree writes them.
     const char* expected;
-    size_t messages;
+    size_t failures;
 };
 
 const ListingCase kListingCases[] = {
@@ -170,9 +168,10 @@ TEST_P(ListingTable, BuildsTheTreeOfTheStoredNames) {
     const ListingOutcome outcome =
         List(WritePythonZip(std::string("listing-") + c.label, c.entries, options));
     EXPECT_EQ(outcome.tree, c.expected);
-    ASSERT_EQ(outcome.messages.size(), c.messages);
-    for (const std::string& message : outcome.messages) {
-        EXPECT_EQ(message, "Failed to read the Zip archive");
+    ASSERT_EQ(outcome.failures.size(), c.failures);
+    for (const PassFailure& failure : outcome.failures) {
+        EXPECT_EQ(failure.kind, FailureKind::readArchive);
+        EXPECT_EQ(failure.readerResult, ARCHIVE_BAD_ZIP);
     }
 }
 
@@ -207,7 +206,9 @@ TEST_P(ListingReaderFaults, ReportOnceAndKeepWhatWasRead) {
         EXPECT_TRUE(fault.Fired());
     }
     EXPECT_EQ(outcome.tree, GetParam().expected);
-    EXPECT_EQ(outcome.messages, std::vector<std::string>({"Failed to read the Zip archive"}));
+    ASSERT_EQ(outcome.failures.size(), 1u);
+    EXPECT_EQ(outcome.failures[0].kind, FailureKind::readArchive);
+    EXPECT_EQ(outcome.failures[0].readerResult, GetParam().fault.result);
 }
 
 const ReaderFaultCase kReaderFaults[] = {
@@ -232,7 +233,7 @@ TEST(Listing, EncryptedStoredEntryHasNegativeRatio) {
     ASSERT_EQ(std::system(command.c_str()), 0);
     const ListingOutcome outcome = List(dir + "/archive.zip");
     EXPECT_EQ(outcome.tree, "Zip Archive\n  data\t112\t100\t-12\n");
-    EXPECT_TRUE(outcome.messages.empty());
+    EXPECT_TRUE(outcome.failures.empty());
 }
 
 // Without the stub the end record would start the file, which the reader refuses to open.
@@ -241,7 +242,7 @@ TEST(Listing, ArchiveWithoutEntriesGivesRootAloneWithoutMessage) {
     options.stub = true;
     const ListingOutcome outcome = List(WritePythonZip("listing-no-entries", {}, options));
     EXPECT_EQ(outcome.tree, "Zip Archive\n");
-    EXPECT_TRUE(outcome.messages.empty());
+    EXPECT_TRUE(outcome.failures.empty());
 }
 
 } // namespace
@@ -262,7 +263,7 @@ std::vector<RecordedReport> ListWithProgress(std::function<bool(const PassProgre
     RecordingProgress progress(std::chrono::milliseconds(1), std::move(stopWhen));
     outcome = ListArchiveEntries(archive, tree, reporter, &progress);
     archive_close(archive);
-    EXPECT_TRUE(reporter.messages.empty());
+    EXPECT_TRUE(reporter.failures.empty());
     treeNodes = tree.NodeCount();
     return progress.Reports();
 }

@@ -200,6 +200,13 @@ zipfix::EntryPlan Tampered(std::string_view name, std::string_view content) {
     return entry;
 }
 
+// An entry whose central header no longer starts with its signature.
+zipfix::EntryPlan BadCentralHeader(std::string_view name) {
+    zipfix::EntryPlan entry = Stored(name, "x");
+    entry.edit_central = [](zipfix::CentralHeader& header) { header.signature = 0; };
+    return entry;
+}
+
 std::string WriteArchive(const fs::path& directory, const std::vector<zipfix::EntryPlan>& entries,
                          const std::string& name = "archive.zip") {
     zipfix::ArchivePlan plan;
@@ -338,6 +345,46 @@ TEST_F(CliTest, ListJsonIsOneDocumentWithEveryEntry) {
         "print('ok')\n",
         {(m_root / "list.json"), m_root / "archive.zip"});
     EXPECT_EQ(checked, "ok\n") << json.out;
+}
+
+// The DOS time of each entry as ISO 8601, or null where it names no valid time.
+TEST_F(CliTest, ListJsonGivesEachEntrysTimeOrNull) {
+    const struct {
+        const char* name;
+        uint32_t dosDateTime;
+        const char* modified; // as Python's json reads it
+    } times[] = {
+        {"first-possible", 0x00210000, "'1980-01-01T00:00:00'"},
+        {"last-of-a-year", 0x3F9FBF7D, "'2011-12-31T23:59:58'"},
+        {"month-0", 0x5A0E4A6D, "None"},
+        {"month-13", 0x5BAE4A6D, "None"},
+        {"day-0", 0x5B804A6D, "None"},
+        {"hour-24", 0x5B8EC26D, "None"},
+        {"minute-60", 0x5B8E4F8D, "None"},
+        {"second-60", 0x5B8E4A7E, "None"},
+    };
+    std::vector<zipfix::EntryPlan> entries;
+    std::string expected = "[";
+    for (const auto& time : times) {
+        entries.push_back(Stored(time.name, "x"));
+        entries.back().dos_date_time = time.dosDateTime;
+        expected += std::string(expected.size() > 1 ? ", " : "") + time.modified;
+    }
+    expected += "]\n";
+    const Result json = RunProgram({"list", "--json", Archive(entries)});
+    ASSERT_EQ(json.status, 0) << json.err;
+    WriteWholeFile(m_root / "list.json", json.out.data(), json.out.size());
+    EXPECT_EQ(RunPython(m_root.Path(),
+                        "import json, sys\n"
+                        "d = json.load(open(sys.argv[1], encoding='utf-8'))['entries']\n"
+                        "order = sys.argv[2].split(',')\n"
+                        "by = {x['path']: x['modified'] for x in d}\n"
+                        "print([by[name] for name in order])\n",
+                        {m_root / "list.json",
+                         "first-possible,last-of-a-year,month-0,month-13,day-0,hour-24,"
+                         "minute-60,second-60"}),
+              expected)
+        << json.out;
 }
 
 // Entries that the window's tree shows as one node, or hides under a folder, each have a row of
@@ -829,6 +876,18 @@ const StatusCase kStatuses[] = {
          return Args{"list", (root / "text.zip").string()};
      },
      1, "not a readable ZIP archive"},
+    // Every command words a damaged central directory alike.
+    {"DamagedCentralDirectoryListed",
+     [](const fs::path& root) {
+         return Args{"list", WriteArchive(root, {Stored("a", "a"), BadCentralHeader("b")})};
+     },
+     1, "sequestor: cannot read the archive: its central directory is damaged"},
+    {"DamagedCentralDirectoryChecked",
+     [](const fs::path& root) {
+         return WithKey(root,
+                        {"test", WriteArchive(root, {Stored("a", "a"), BadCentralHeader("b")})});
+     },
+     1, "sequestor: cannot read the archive: its central directory is damaged"},
     {"ArchiveThatIsNotAFile",
      [](const fs::path&) {
          return Args{"list", "/dev/null"};

@@ -52,10 +52,8 @@ void ExtractEverything(const std::string& archivePath, const std::string& target
     files.Add("top.bin");
     files.Add("zero-length");
     const SelectionSet selection(folders, files);
-    archive_handle* handle = nullptr;
     ExtractionPass(selection, prompter)
-        .Run(archivePath.c_str(), TargetFromChosenPath(wxString::FromUTF8(targetDirectory)),
-             handle);
+        .Run(archivePath.c_str(), TargetFromChosenPath(wxString::FromUTF8(targetDirectory)));
 }
 
 void ExpectExtractedTree(const fs::path& target, const Tree& expected) {
@@ -136,10 +134,9 @@ TEST(EmptyEntries, ExtractAsEmptyFilesWhateverTheEncryptionAndMethod) {
         files.Add(c.name);
     const SelectionSet selection(wxArrayString(), files);
     RecordingPrompter prompter;
-    archive_handle* handle = nullptr;
     ExtractionPass(selection, prompter)
-        .Run((root / "archive.zip").c_str(), TargetFromChosenPath(wxString::FromUTF8(root / "out")),
-             handle);
+        .Run((root / "archive.zip").c_str(),
+             TargetFromChosenPath(wxString::FromUTF8(root / "out")));
     EXPECT_EQ(prompter.Shown(), std::vector<std::string>());
     EXPECT_EQ(ReadDiskState(root.Path() / "out"), expected);
 }

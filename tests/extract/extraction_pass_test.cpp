@@ -480,14 +480,19 @@ TEST_P(ExtractionPassTest, ShowsAndWritesExactly) {
     if (c.whileAsking)
         whileAsking = [&] { c.whileAsking(work); };
     RecordingPrompter prompter(c.answers, whileAsking);
+    // What a window would see of the pass's archive handle.
     archive_handle* handle = nullptr;
+    bool shownOpen = false;
     {
         const NoToolkitLog silent;
         const ArmedReaderFault fault(c.fault);
         const FileSizeLimit limit(c.fileSizeLimit);
-        ExtractionPass(selection, prompter)
-            .Run(archivePath.c_str(), {targetDirectory, wxString::FromUTF8(targetDirectory)},
-                 handle);
+        ExtractionPass pass(selection, prompter);
+        pass.ObserveArchive([&](archive_handle* open) {
+            handle = open;
+            shownOpen = shownOpen || open != nullptr;
+        });
+        pass.Run(archivePath.c_str(), {targetDirectory, wxString::FromUTF8(targetDirectory)});
         EXPECT_TRUE(c.fault.call == ReaderCall::none || fault.Fired());
     }
 
@@ -497,6 +502,8 @@ TEST_P(ExtractionPassTest, ShowsAndWritesExactly) {
     EXPECT_EQ(prompter.Shown(), expectedShown);
     EXPECT_EQ(prompter.UnusedAnswers(), 0u);
     EXPECT_EQ(handle, nullptr);
+    EXPECT_EQ(shownOpen, std::count(c.shown.begin(), c.shown.end(),
+                                    "Error: Failed to open the Zip archive") == 0);
     EXPECT_EQ(ReadDiskState(work), c.after);
 }
 
@@ -523,10 +530,9 @@ std::vector<std::string> OverwriteOnce(const TempDir& root, const std::string& c
     files.Add("b");
     const SelectionSet selection(wxArrayString(), files);
     RecordingPrompter prompter({true});
-    archive_handle* handle = nullptr;
     const std::string target = root / "work/out";
     ExtractionPass(selection, prompter)
-        .Run((root / "archive.zip").c_str(), {target, wxString::FromUTF8(target)}, handle);
+        .Run((root / "archive.zip").c_str(), {target, wxString::FromUTF8(target)});
     return prompter.Shown();
 }
 
@@ -607,22 +613,42 @@ INSTANTIATE_TEST_SUITE_P(Permissions, ExtractionPassPermissions,
                          testing::ValuesIn(kPermissionCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A real disk that fills up: a small memory file system as the target (needs the right to
-// mount, so it runs where the tests run as the superuser).
+// A small memory file system mounted on a directory for as long as this lives (needs the right
+// to mount).
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(const fs::path& directory)
+        : m_directory(directory),
+          m_mounted(mount("sequestor-test", directory.c_str(), "tmpfs", 0, "size=64k") == 0) {}
+    ~SmallFileSystem() {
+        if (m_mounted)
+            umount(m_directory.c_str());
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    bool Mounted() const { return m_mounted; }
+
+private:
+    fs::path m_directory;
+    bool m_mounted;
+};
+
+// A real disk that fills up: a small file system as the target, where the tests run as the
+// superuser.
 TEST(ExtractionPassDiskFull, OverwrittenFileSurvivesAndNoTemporaryFileIsLeft) {
     const TempDir root;
     const fs::path out = root.Path() / "work/out";
     fs::create_directories(out);
-    if (mount("sequestor-test", out.c_str(), "tmpfs", 0, "size=64k") != 0)
+    const SmallFileSystem disk(out);
+    if (!disk.Mounted())
         GTEST_SKIP() << "cannot mount a small file system here";
     CreateDiskState(out, {"a=old a"});
-    const std::vector<std::string> shown = OverwriteOnce(root, std::string(200000, 'x'));
-    const DiskState after = ReadDiskState(out);
-    umount(out.c_str());
-    EXPECT_EQ(shown, std::vector<std::string>(
-                         {"Question: File '" + out.string() + "/a' already exists. Overwrite?",
-                          "Error: Failed to extract file '" + out.string() + "/a"}));
-    EXPECT_EQ(after, DiskState({"a=old a"}));
+    EXPECT_EQ(OverwriteOnce(root, std::string(200000, 'x')),
+              std::vector<std::string>(
+                  {"Question: File '" + out.string() + "/a' already exists. Overwrite?",
+                   "Error: Failed to extract file '" + out.string() + "/a"}));
+    EXPECT_EQ(ReadDiskState(out), DiskState({"a=old a"}));
 }
 
 } // namespace

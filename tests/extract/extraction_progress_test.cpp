@@ -47,12 +47,10 @@ Pass RunPass(const TempDir& root, const std::vector<zipfix::EntryPlan>& entries,
         selected.Add(file);
     const SelectionSet selection(wxArrayString(), selected);
     RecordingPrompter prompter(std::move(answers));
-    archive_handle* handle = nullptr;
     const std::string target = root / "out";
     Pass pass;
-    pass.summary =
-        ExtractionPass(selection, prompter, &progress)
-            .Run((root / "archive.zip").c_str(), {target, wxString::FromUTF8(target)}, handle);
+    pass.summary = ExtractionPass(selection, prompter, &progress)
+                       .Run((root / "archive.zip").c_str(), {target, wxString::FromUTF8(target)});
     pass.shown = prompter.Shown();
     return pass;
 }

@@ -241,13 +241,12 @@ TEST_P(HostileArchive, ListsEveryEntryAndExtractsOnlyWhatIsSound) {
         key[0] ^= 0x01;
     const KeyFile keyFile(root / "key", key);
     RecordingPrompter prompter;
-    archive_handle* handle = nullptr;
     const std::string target = root / "out";
     std::ofstream("/proc/self/clear_refs") << "5";
     const long before = PeakKiB();
     const auto start = std::chrono::steady_clock::now();
     ExtractionPass(selection, prompter)
-        .Run((root / "archive.zip").c_str(), {target, wxString::FromUTF8(target)}, handle);
+        .Run((root / "archive.zip").c_str(), {target, wxString::FromUTF8(target)});
     [[maybe_unused]] const std::chrono::duration<double> seconds =
         std::chrono::steady_clock::now() - start;
     [[maybe_unused]] const long grown = PeakKiB() - before;
@@ -326,10 +325,10 @@ const HostileName kHostileNames[] = {
 
 class NoCheckFails : public VerificationReporter {
 public:
-    void EntryFailed(std::string_view entryPath, const ExtractionFailure&) override {
-        ADD_FAILURE() << "check failed for " << entryPath;
+    void EntryFailed(const PassFailure& failure) override {
+        ADD_FAILURE() << "check failed for " << failure.entry;
     }
-    void ArchiveFailed(const ExtractionFailure&) override { ADD_FAILURE() << "archive failed"; }
+    void ArchiveFailed(const PassFailure&) override { ADD_FAILURE() << "archive failed"; }
 };
 
 class HostileNames : public testing::TestWithParam<HostileName> {};
@@ -347,8 +346,10 @@ TEST_P(HostileNames, ListSelectExtractAndCheck) {
     const ArchiveTree tree = ListedTree(archivePath);
     const ArchiveTreeItems items(tree);
     std::vector<std::string> paths;
-    for (const TreeNodeId node : NodesInTreeOrder(tree))
-        paths.push_back(SelectionPathOf(items, ArchiveTreeItems::ItemOf(node)).utf8_string());
+    tree.VisitInTreeOrder([&](TreeNodeId node, size_t depth) {
+        if (depth > 0)
+            paths.push_back(SelectionPathOf(items, ArchiveTreeItems::ItemOf(node)).utf8_string());
+    });
     EXPECT_EQ(paths, c.selectionPaths);
 
     const std::string target = root / "out";

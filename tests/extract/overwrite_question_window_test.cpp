@@ -34,7 +34,7 @@ TEST_F(OverwriteQuestionWindowTest, BoxAndButtonsLieOnTheScreenAndTheClickDecide
         const wxString message = "File '" + question.path + "' already exists. Overwrite?";
         MessageBoxProbe probe(question.answer);
         WindowPrompter prompter(m_window);
-        EXPECT_EQ(prompter.AskOverwrite(message), question.overwrite);
+        EXPECT_EQ(prompter.AskOverwrite(question.path), question.overwrite);
         const ShownMessageBox& box = probe.Shown();
         EXPECT_TRUE(LiesOnTheScreen(box));
         // Compared without printing texts of thousands of characters.

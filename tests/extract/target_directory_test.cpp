@@ -262,13 +262,12 @@ TEST(FinishingFailsInThePass, TheEntryIsReportedAsFailed) {
         files.Add("b");
         const SelectionSet selection(wxArrayString(), files);
         RecordingPrompter prompter(c.answers);
-        archive_handle* handle = nullptr;
         ExtractionSummary summary;
         {
             const ArmedSystemCallFaults armed({c.fault});
             summary = ExtractionPass(selection, prompter)
                           .Run((root / "archive.zip").c_str(),
-                               {out.string(), wxString::FromUTF8(out.string())}, handle);
+                               {out.string(), wxString::FromUTF8(out.string())});
             EXPECT_TRUE(armed.AllFired());
         }
         EXPECT_EQ(summary.failed, 1u);

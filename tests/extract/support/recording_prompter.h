@@ -1,9 +1,10 @@
-// A prompter that writes down every question and error in order and answers questions from a
-// script, so a test sees exactly what the user would have seen.
+// A prompter that writes down every question and error in order, in the window's words, and
+// answers questions from a script, so a test sees exactly what the window's user would have seen.
 #ifndef ORVANE_TESTS_EXTRACT_SUPPORT_RECORDING_PROMPTER_H
 #define ORVANE_TESTS_EXTRACT_SUPPORT_RECORDING_PROMPTER_H
 
 #include "extract/extraction_prompter.h"
+#include "extract/window_box_text.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,8 @@ public:
                                std::function<void()> whileAsking = {})
         : m_answers(std::move(answers)), m_whileAsking(std::move(whileAsking)) {}
 
-    bool AskOverwrite(const wxString& message) override {
+    bool AskOverwrite(const wxString& targetPath) override {
+        const wxString message = OverwriteQuestionText(targetPath);
         m_shown.push_back("Question: " + message.utf8_string());
         // What another process might do while the user thinks.
         if (m_whileAsking)
@@ -31,20 +33,17 @@ public:
         m_answers.pop_front();
         return answer;
     }
-    void ShowError(const wxString& message, const ExtractionFailure& failure) override {
-        m_shown.push_back("Error: " + message.utf8_string());
-        m_failures.push_back(failure.stage);
+    void ReportFailure(const PassFailure& failure) override {
+        m_shown.push_back("Error: " + FailureBoxText(failure).utf8_string());
     }
 
     const std::vector<std::string>& Shown() const { return m_shown; }
     size_t UnusedAnswers() const { return m_answers.size(); }
-    const std::vector<FailureStage>& Failures() const { return m_failures; }
 
 private:
     std::deque<bool> m_answers;
     std::function<void()> m_whileAsking;
     std::vector<std::string> m_shown;
-    std::vector<FailureStage> m_failures;
 };
 
 #endif

@@ -15,8 +15,8 @@ namespace {
 
 class FailingReporter : public ListingFailureReporter {
 public:
-    void ReportListingFailure(const wxString& message) override {
-        ADD_FAILURE() << message.utf8_string();
+    void ReportListingFailure(const PassFailure& failure) override {
+        ADD_FAILURE() << "listing failed, reader result " << failure.readerResult;
     }
 };
 
@@ -54,8 +54,7 @@ std::vector<std::string> ExtractSelected(const ArchiveTree& tree,
     const SelectionSet selection(folders, files);
     const KeyFile key(target + ".key", password);
     RecordingPrompter prompter;
-    archive_handle* handle = nullptr;
     ExtractionPass(selection, prompter)
-        .Run(archivePath.c_str(), {target, wxString::FromUTF8(target)}, handle);
+        .Run(archivePath.c_str(), {target, wxString::FromUTF8(target)});
     return prompter.Shown();
 }

@@ -6,20 +6,31 @@
 #include "cli/archive_listing.h"
 #include "cli/failure_text.h"
 #include "cli/terminal_progress.h"
+#include "cli/terminal_prompter.h"
 #include "extract/archive_tree_items.h"
 #include "extract/extraction_pass.h"
 #include "extract/selection_collection.h"
 #include "extract/selection_set.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 
 namespace {
 
-constexpr int kUsageError = 2;
-constexpr int kInterrupted = 130;
+struct ExtractOptions {
+    std::string archive;
+    std::string directory;
+    std::vector<std::string> paths; // as `sequestor list` prints them; none selects everything
+    bool literalPaths = false;      // the paths as they stand, with no escapes read back
+    std::string overwrite;          // ask, always or never; none chooses by the terminal
+    bool keepGoing = false;
+};
 
 // What a PATH names: a node of the tree, taken as a folder (what lies below it) or, for a node
 // that is both, as the file entries of its own path.
@@ -70,21 +81,19 @@ wxString Shown(const std::string& bytes) {
                                           : utf8;
 }
 
-} // namespace
-
-bool PasswordAvailable(TerminalLine& line) {
-    const unsigned char* bytes = nullptr;
-    int length = 0;
-    if (get_archive_password(1, bytes, length) == 0) {
-        release_archive_password();
-        return true;
-    }
-    line.Print("sequestor: " + FailureCause({FailureKind::password}));
-    return false;
+// Asked on a terminal, as the window asks; elsewhere nothing is overwritten unless told.
+OverwritePolicy PolicyOf(const std::string& overwrite) {
+    const std::map<std::string, OverwritePolicy> policies = {{"ask", OverwritePolicy::ask},
+                                                             {"always", OverwritePolicy::always},
+                                                             {"never", OverwritePolicy::never}};
+    if (!overwrite.empty())
+        return policies.at(overwrite);
+    const bool terminal = isatty(STDIN_FILENO) == 1 && isatty(STDERR_FILENO) == 1;
+    return terminal ? OverwritePolicy::ask : OverwritePolicy::never;
 }
 
-int RunExtract(const ExtractOptions& options) {
-    TerminalLine line(options.quiet);
+int RunExtract(const ExtractOptions& options, bool quiet) {
+    TerminalLine line(quiet);
     if (!PasswordAvailable(line))
         return 1;
     ArchiveTree tree;
@@ -135,7 +144,7 @@ int RunExtract(const ExtractOptions& options) {
     CollectSelectionPaths(selectedItems, folders, files);
     const SelectionSet selection(folders, files);
     const ExtractionTarget target{options.directory, Shown(options.directory)};
-    TerminalPrompter prompter(line, options.overwrite, target);
+    TerminalPrompter prompter(line, PolicyOf(options.overwrite), target);
     TerminalProgress progress(line, TerminalProgress::Pass::extraction);
     const ExtractionSummary summary =
         ExtractionPass(selection, prompter, &progress, options.keepGoing)
@@ -144,10 +153,51 @@ int RunExtract(const ExtractOptions& options) {
         line.Print("sequestor: interrupted; the file being written was not left behind");
         return kInterrupted;
     }
-    if (!options.quiet && (options.keepGoing || summary.failed > 0)) {
+    if (!quiet && (options.keepGoing || summary.failed > 0)) {
         line.Print("sequestor: " + std::to_string(summary.written) + " extracted, " +
                    std::to_string(summary.kept) + " kept, " + std::to_string(summary.failed) +
                    " failed");
     }
     return prompter.Errors() == 0 ? 0 : 1;
+}
+
+} // namespace
+
+bool PasswordAvailable(TerminalLine& line) {
+    const unsigned char* bytes = nullptr;
+    int length = 0;
+    if (get_archive_password(1, bytes, length) == 0) {
+        release_archive_password();
+        return true;
+    }
+    line.Print("sequestor: " + FailureCause({FailureKind::password}));
+    return false;
+}
+
+Command SetUpExtractCommand(CLI::App& program, SharedOptions& shared) {
+    auto options = std::make_shared<ExtractOptions>();
+    CLI::App* extract = program.add_subcommand(
+        "extract", "Write the entries below the PATHs (all without PATH) to DIR");
+    extract->fallthrough();
+    extract->add_option("ARCHIVE", options->archive, "The ZIP archive")->required();
+    extract->add_option(
+        "PATH", options->paths,
+        "A file as `list` prints it, or a folder (the start of such paths, ending in /); none "
+        "means everything");
+    extract->add_option("-d,--directory", options->directory, "The target directory")
+        ->required()
+        ->type_name("DIR");
+    extract
+        ->add_option("--overwrite", options->overwrite,
+                     "Existing files: ask (the default on a terminal), always, or never (the "
+                     "default otherwise)")
+        ->check(CLI::IsMember({"ask", "always", "never"}));
+    extract->add_flag("--keep-going", options->keepGoing,
+                      "Report every failed entry and go on; end with a summary");
+    extract->add_flag("--literal", options->literalPaths,
+                      "Take each PATH as it stands (as `list --json` gives it), reading no "
+                      "escapes");
+    AddPasswordFileOption(*extract, shared);
+    AddQuietOption(*extract, shared);
+    return {extract, [options, &shared] { return RunExtract(*options, shared.quiet); }};
 }

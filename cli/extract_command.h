@@ -3,23 +3,10 @@
 #ifndef ORVANE_CLI_EXTRACT_COMMAND_H
 #define ORVANE_CLI_EXTRACT_COMMAND_H
 
-#include "cli/terminal_prompter.h"
+#include "cli/command_line.h"
+#include "cli/terminal_line.h"
 
-#include <string>
-#include <vector>
-
-struct ExtractOptions {
-    std::string archive;
-    std::string directory;
-    std::vector<std::string> paths; // as `sequestor list` prints them; none selects everything
-    bool literalPaths = false;      // the paths as they stand, with no escapes read back
-    OverwritePolicy overwrite = OverwritePolicy::never;
-    bool keepGoing = false;
-    bool quiet = false;
-};
-
-// Returns the exit status.
-int RunExtract(const ExtractOptions& options);
+Command SetUpExtractCommand(CLI::App& program, SharedOptions& shared);
 
 // A password must be at hand before anything is written; false (and the reason printed) when not.
 bool PasswordAvailable(TerminalLine& line);

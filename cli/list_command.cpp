@@ -11,11 +11,18 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace {
+
+enum class ListFormat {
+    text,  // path, then the window's compressed, uncompressed and ratio texts, tab-separated
+    bytes, // the same with exact byte counts
+    json,  // one JSON document with every entry and its details
+};
 
 constexpr uint32_t kNoEntry = UINT32_MAX;
 
@@ -206,8 +213,6 @@ private:
     bool m_first = true;
 };
 
-} // namespace
-
 int RunList(const std::string& archivePath, ListFormat format, bool quiet) {
     TerminalLine line(quiet);
     ArchiveTree tree;
@@ -218,7 +223,7 @@ int RunList(const std::string& archivePath, ListFormat format, bool quiet) {
                         entries.Add(node, madeNode, info);
                     });
     if (TerminalProgress::Interrupted())
-        return 130;
+        return kInterrupted;
     static char buffer[1 << 20];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     EntryPrinter(tree, format, entries).Print(archivePath);
@@ -227,4 +232,31 @@ int RunList(const std::string& archivePath, ListFormat format, bool quiet) {
         return 1;
     }
     return complete ? 0 : 1;
+}
+
+struct ListOptions {
+    std::string archive;
+    bool bytes = false;
+    bool json = false;
+};
+
+} // namespace
+
+Command SetUpListCommand(CLI::App& program, SharedOptions& shared) {
+    auto options = std::make_shared<ListOptions>();
+    CLI::App* list = program.add_subcommand(
+        "list", "Print every file entry with its sizes, in the window's order");
+    list->fallthrough();
+    list->add_option("ARCHIVE", options->archive, "The ZIP archive")->required();
+    auto* bytesFlag =
+        list->add_flag("--bytes", options->bytes, "Exact byte counts instead of 12K, 3M");
+    list->add_flag("--json", options->json, "One JSON document with every entry, for scripts")
+        ->excludes(bytesFlag);
+    AddQuietOption(*list, shared);
+    return {list, [options, &shared] {
+                const ListFormat format = options->json    ? ListFormat::json
+                                          : options->bytes ? ListFormat::bytes
+                                                           : ListFormat::text;
+                return RunList(options->archive, format, shared.quiet);
+            }};
 }

@@ -8,6 +8,8 @@
 #include "extract/verification_pass.h"
 
 #include <cstdio>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -33,8 +35,6 @@ private:
     const std::string& m_archivePath;
 };
 
-} // namespace
-
 int RunTest(const std::string& archivePath, bool quiet) {
     TerminalLine line(quiet);
     if (!PasswordAvailable(line))
@@ -47,7 +47,7 @@ int RunTest(const std::string& archivePath, bool quiet) {
     }
     if (summary.cancelled) {
         line.Print("sequestor: interrupted");
-        return 130;
+        return kInterrupted;
     }
     if (!quiet && (!summary.archiveFailed || summary.checked > 0))
         std::printf("%llu entries checked, %llu failed\n",
@@ -59,4 +59,17 @@ int RunTest(const std::string& archivePath, bool quiet) {
         return 1;
     }
     return summary.failed == 0 && !summary.archiveFailed ? 0 : 1;
+}
+
+} // namespace
+
+Command SetUpTestCommand(CLI::App& program, SharedOptions& shared) {
+    auto archive = std::make_shared<std::string>();
+    CLI::App* test =
+        program.add_subcommand("test", "Decrypt and check every entry, writing nothing");
+    test->fallthrough();
+    test->add_option("ARCHIVE", *archive, "The ZIP archive")->required();
+    AddPasswordFileOption(*test, shared);
+    AddQuietOption(*test, shared);
+    return {test, [archive, &shared] { return RunTest(*archive, shared.quiet); }};
 }

@@ -3,9 +3,8 @@
 #ifndef ORVANE_CLI_TEST_COMMAND_H
 #define ORVANE_CLI_TEST_COMMAND_H
 
-#include <string>
+#include "cli/command_line.h"
 
-// Returns the exit status.
-int RunTest(const std::string& archivePath, bool quiet);
+Command SetUpTestCommand(CLI::App& program, SharedOptions& shared);
 
 #endif

@@ -1,15 +1,15 @@
 #!/usr/bin/env bash
-# Builds the archive fuzzer with clang in build-fuzz/, makes the seed corpus (the fixture
-# writer's archives and the installed independent writers') and fuzzes on one core for the given
-# number of seconds (default 600). New inputs collect in fuzz-corpus/work/, findings land in
-# fuzz-corpus/crashes/.
+# Builds the archive fuzzer with clang in build-fuzz/ (the fuzz preset of CMakePresets.json),
+# makes the seed corpus (the fixture writer's archives and the installed independent writers')
+# and fuzzes on one core for the given number of seconds (default 600). New inputs collect in
+# fuzz-corpus/work/, findings land in fuzz-corpus/crashes/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-600}
 build=build-fuzz
-CC=clang CXX=clang++ cmake -S . -B "$build" -DSEQUESTOR_FUZZ=ON -DSEQUESTOR_GUI=OFF \
-    -DSEQUESTOR_TESTS=OFF -DSEQUESTOR_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j2 --target archive_fuzzer fuzz_seed_corpus
+source scripts/compiler_cache.sh
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j2
 mkdir -p fuzz-corpus/work fuzz-corpus/crashes
 # Every entry opened allocates the reader's 16 KiB buffer; with the default 256 MiB quarantine
 # those allocations keep touching fresh pages, which costs more than the reading.

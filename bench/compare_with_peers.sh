@@ -7,7 +7,9 @@
 # the ratios of ours to each peer, and the verdict against the row's target: on the encrypted
 # rows ours against 7z (elapsed time, with user and system CPU beside it), elsewhere against the
 # fastest peer. The files that sequestor and 7z write are compared by SHA-256 once per extraction
-# row.
+# row. Every extraction row also runs
+# `sequestor extract --report` and prints what the report costs over the plain extraction (target:
+# at most 10%).
 #
 # Extraction rows (7z writes them): 256 MiB of random bytes stored and 256 MiB of text
 # deflated, each under AES-256 and under traditional encryption; 10,000 small AES-256 entries;
@@ -171,6 +173,7 @@ declare -A command_of=(
     [x:sequestor]='{bin}/sequestor --quiet --password-file {keyfile} extract {archive} -d {dir}'
     [x:sequestor-1cpu]='taskset -c 0 {bin}/sequestor --quiet --password-file {keyfile} extract {archive} -d {dir}'
     [x:sequestor-1thread]='env SEQUESTOR_READER_THREADS=1 {bin}/sequestor --quiet --password-file {keyfile} extract {archive} -d {dir}'
+    [x:sequestor-report]='{bin}/sequestor --quiet --password-file {keyfile} extract {archive} -d {dir} --report {dir}.json'
     [x:7z]='7z x -y -p{key} -o{dir} {archive}'
     [x:bsdtar]='bsdtar -x --passphrase {key} -C {dir} -f {archive}'
     [x:unzip]='unzip -q -P {key} {archive} -d {dir}'
@@ -336,6 +339,7 @@ print_row() {
                 ((${#misses[@]} == 0)) || result="MISSED: ${misses[*]}"
             fi
             result="${result:+$result }(vs $against)"
+            [[ $label == sequestor-report ]] && result+="; $(report_cost)"
         elif [[ -z ${failed[$label]:-} && -n ${median_us[sequestor]:-} ]]; then
             r=$(ratio "${median_us[sequestor]}" "${median_us[$label]}")
             r_user=$(ratio "${median_user_us[sequestor]}" "${median_user_us[$label]}")
@@ -347,6 +351,16 @@ print_row() {
             "${r:--}" "${r_user:--}" "${r_system:--}" "$shown_target" "$result"
         first=""
     done
+}
+
+# What --report costs over the plain extraction: the SHA-256 and CRC-32 of every file written,
+# measured as it is written, and of the archive file on a thread of its own.
+report_cost() {
+    [[ -n ${median_us[sequestor]:-} && -z ${failed[sequestor]:-} ]] || return 0
+    local cost
+    cost=$(awk -v r="${median_us[sequestor-report]}" -v s="${median_us[sequestor]}" \
+        'BEGIN { printf "%+.1f", 100 * (r - s) / s }')
+    echo "report costs ${cost}% (target <=10%: $(within "$cost" 10 && echo met || echo MISSED))"
 }
 
 # The selection test on the one-folder row: the pass's own time with every item and with
@@ -401,8 +415,9 @@ has_peer bsdtar && echo "bsdtar: $(bsdtar --version)"
 has_peer unzip && echo "unzip: $(unzip -v | head -n 1)"
 echo "runs: $runs per program and row, in turn; median elapsed, user and system seconds; peak resident MiB"
 echo "commands (KEY is the content of the key file):"
-for program in x:sequestor x:sequestor-1cpu x:sequestor-1thread x:7z x:bsdtar x:unzip x:pass \
-    x:pass-folder x:pass-nodes x:extract-all l:sequestor l:7z l:bsdtar l:unzip l:list-tree; do
+for program in x:sequestor x:sequestor-1cpu x:sequestor-1thread x:sequestor-report x:7z x:bsdtar \
+    x:unzip x:pass x:pass-folder x:pass-nodes x:extract-all l:sequestor l:7z l:bsdtar l:unzip \
+    l:list-tree; do
     label=${program#*:}
     case $label in
     7z | bsdtar | unzip) has_peer "$label" || continue ;;
@@ -429,6 +444,7 @@ for row in "${rows[@]}"; do
     fi
     programs=() own=(sequestor)
     $one_core && [[ $kind == x ]] && own+=(sequestor-1cpu sequestor-1thread)
+    [[ $kind == x ]] && own+=(sequestor-report)
     for peer in "${peers[@]}"; do
         [[ $kind == x && $peer == unzip && $traditional != yes ]] || programs+=("$kind:$peer")
     done

@@ -20,9 +20,12 @@ int EntryNameReader::Read(archive_handle* archive) {
     const int result = archive_get_entry_info(archive, &info, m_name.data(), kNameBufferSize,
                                               nullptr, 0, nullptr, 0);
     m_usedBytes = std::min<size_t>(size_t(info.name_length) + 1, kNameBufferSize);
+    storedName = {};
+    extra = {};
     if (result == ARCHIVE_OK) {
-        DecodeEntryName(std::string_view(m_name.data(), m_usedBytes - 1), ExtraField(archive),
-                        name);
+        storedName = std::string_view(m_name.data(), m_usedBytes - 1);
+        extra = ExtraField(archive);
+        DecodeEntryName(storedName, extra, name);
     }
     return result;
 }

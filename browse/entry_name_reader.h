@@ -20,6 +20,10 @@ public:
 
     archive_entry_info info{};
     EntryName name;
+    // The name's bytes as stored, and the central extra field (empty when it has none or it
+    // cannot be read): valid until the next Read.
+    std::string_view storedName;
+    std::string_view extra;
 
 private:
     // The current entry's central extra field, empty when it has none or it cannot be read.

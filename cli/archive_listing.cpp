@@ -3,6 +3,7 @@
 #include "archive/archive.h"
 #include "browse/printable_text.h"
 #include "cli/failure_text.h"
+#include "cli/stop_signals.h"
 #include "cli/terminal_progress.h"
 
 #include <fcntl.h>
@@ -62,6 +63,6 @@ bool ListArchive(const std::string& archivePath, ArchiveTree& tree, TerminalLine
     archive_close(archive);
     tree.Order();
     if (outcome == ListingOutcome::cancelled)
-        line.Print("sequestor: interrupted");
+        line.Print("sequestor: " + InterruptedText(CaughtStopSignal()));
     return outcome == ListingOutcome::complete;
 }

@@ -34,12 +34,12 @@ int ParseErrorStatus(const CLI::App& program, const CLI::ParseError& error) {
     if (commands.empty() && dynamic_cast<const CLI::RequiredError*>(&error) != nullptr) {
         const std::vector<std::string> extras = program.remaining();
         if (extras.empty())
-            what = "no command given; the commands are list, extract and test";
+            what = "no command given; the commands are list, extract, test, hash and cat";
         else if (extras.front().rfind('-', 0) == 0)
             what = "unknown option '" + PrintableText(extras.front()) + "'";
         else
             what = "unknown command '" + PrintableText(extras.front()) +
-                   "'; the commands are list, extract and test";
+                   "'; the commands are list, extract, test, hash and cat";
     }
     const std::string help = commands.empty()
                                  ? "sequestor --help"

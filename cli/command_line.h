@@ -10,7 +10,6 @@
 #include <string>
 
 constexpr int kUsageError = 2;
-constexpr int kInterrupted = 130;
 
 struct SharedOptions {
     std::string passwordFile;

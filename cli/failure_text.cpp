@@ -116,3 +116,20 @@ std::string FailureText(const PassFailure& failure) {
         return "cannot extract file " + Quoted(failure.targetPath) + ": " + FailureCause(failure);
     }
 }
+
+std::string PassedOverCause(EntryFate fate) {
+    switch (fate) {
+    case EntryFate::parentComponent:
+        return "a \"..\" component would lead out of the target directory";
+    case EntryFate::folderItem:
+        return "other entries lie below its path, which is a folder for them";
+    case EntryFate::duplicate:
+        return "an earlier entry has the same path";
+    default:
+        return "";
+    }
+}
+
+std::string PassedOverText(EntryFate fate, std::string_view entryPath) {
+    return "passed over '" + PrintableText(entryPath) + "': " + PassedOverCause(fate);
+}

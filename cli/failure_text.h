@@ -5,6 +5,7 @@
 #define ORVANE_CLI_FAILURE_TEXT_H
 
 #include "browse/pass_failure.h"
+#include "extract/entry_account.h"
 
 #include <string>
 
@@ -13,5 +14,12 @@ std::string FailureText(const PassFailure& failure);
 
 // The cause alone: "wrong password", "integrity check failed (CRC-32 or authentication code)".
 std::string FailureCause(const PassFailure& failure);
+
+// Why an entry that the selection covers was not written (an IsPassedOver fate): "an earlier
+// entry has the same path".
+std::string PassedOverCause(EntryFate fate);
+
+// "passed over 'a/../b': ...", the entry path printed escaped.
+std::string PassedOverText(EntryFate fate, std::string_view entryPath);
 
 #endif

@@ -1,5 +1,6 @@
 #include "cli/json_text.h"
 
+#include "archive/archive.h"
 #include "browse/printable_text.h"
 
 #include <cstdio>
@@ -39,4 +40,33 @@ std::string JsonBytes(std::string_view bytes) {
         out += digits[byte & 0x0F];
     }
     return out + "\"";
+}
+
+namespace {
+
+std::string MethodName(uint32_t method) {
+    switch (method) {
+    case ARCHIVE_METHOD_STORED:
+        return "stored";
+    case ARCHIVE_METHOD_DEFLATE:
+        return "deflate";
+    case ARCHIVE_METHOD_BZIP2:
+        return "bzip2";
+    default:
+        return "method " + std::to_string(method);
+    }
+}
+
+} // namespace
+
+std::string JsonEncryptionMembers(uint32_t method, uint32_t flags, uint32_t aesStrength,
+                                  uint32_t dataMethod) {
+    const bool aes = method == ARCHIVE_METHOD_WINZIP_AES;
+    std::string members = ",\"method\":" + JsonString(MethodName(dataMethod));
+    members += ",\"encryption\":";
+    members += aes ? "\"winzip-aes\""
+                   : ((flags & ARCHIVE_FLAG_ENCRYPTED) != 0 ? "\"traditional\"" : "\"none\"");
+    if (aes)
+        members += ",\"aesBits\":" + std::to_string(64 + 64 * aesStrength);
+    return members;
 }

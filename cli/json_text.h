@@ -1,7 +1,8 @@
-// JSON strings for the machine-readable listing.
+// JSON texts for the machine-readable listing and the restore report.
 #ifndef ORVANE_CLI_JSON_TEXT_H
 #define ORVANE_CLI_JSON_TEXT_H
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -13,5 +14,11 @@ std::string JsonString(std::string_view text);
 
 // The bytes as a JSON string of lower-case hexadecimal digits, two per byte.
 std::string JsonBytes(std::string_view bytes);
+
+// An entry's "method" ("stored", "deflate", "bzip2" or "method N", under WinZip AES the inner
+// one), "encryption" ("traditional", "winzip-aes" or "none") and, for WinZip AES, "aesBits"
+// members, each after a comma.
+std::string JsonEncryptionMembers(uint32_t method, uint32_t flags, uint32_t aesStrength,
+                                  uint32_t dataMethod);
 
 #endif

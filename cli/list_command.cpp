@@ -7,6 +7,7 @@
 #include "browse/utf8_text.h"
 #include "cli/archive_listing.h"
 #include "cli/json_text.h"
+#include "cli/stop_signals.h"
 #include "cli/terminal_progress.h"
 
 #include <algorithm>
@@ -98,19 +99,6 @@ private:
     std::unordered_map<TreeNodeId, std::pair<uint32_t, uint32_t>> m_laterAtNode;
 };
 
-std::string MethodName(uint32_t method) {
-    switch (method) {
-    case ARCHIVE_METHOD_STORED:
-        return "stored";
-    case ARCHIVE_METHOD_DEFLATE:
-        return "deflate";
-    case ARCHIVE_METHOD_BZIP2:
-        return "bzip2";
-    default:
-        return "method " + std::to_string(method);
-    }
-}
-
 // The DOS time as ISO 8601 local time (the format has no zone), or null when it names no date.
 std::string IsoTime(uint32_t dosDateTime) {
     const archive_time time = dos_time_fields(dosDateTime);
@@ -186,13 +174,8 @@ private:
         m_row += ",\"compressedSize\":" + std::to_string(compressed);
         m_row += ",\"uncompressedSize\":" + std::to_string(uncompressed);
         m_row += ",\"ratio\":" + RatioText(CompressionRatio(compressed, uncompressed));
-        m_row += ",\"method\":" + JsonString(MethodName(entry.dataMethod));
-        m_row += ",\"encryption\":";
         m_row +=
-            aes ? "\"winzip-aes\""
-                : ((entry.flags & ARCHIVE_FLAG_ENCRYPTED) != 0 ? "\"traditional\"" : "\"none\"");
-        if (aes)
-            m_row += ",\"aesBits\":" + std::to_string(64 + 64 * entry.aesStrength);
+            JsonEncryptionMembers(entry.method, entry.flags, entry.aesStrength, entry.dataMethod);
         m_row += ",\"crc32\":";
         if (aes && entry.aesVendorVersion == ARCHIVE_AES_AE2) {
             m_row += "null";
@@ -223,7 +206,7 @@ int RunList(const std::string& archivePath, ListFormat format, bool quiet) {
                         entries.Add(node, madeNode, info);
                     });
     if (TerminalProgress::Interrupted())
-        return kInterrupted;
+        return StatusForStopSignal(CaughtStopSignal());
     static char buffer[1 << 20];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     EntryPrinter(tree, format, entries).Print(archivePath);

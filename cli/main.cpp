@@ -1,10 +1,12 @@
 // sequestor: the command-line companion of the window, for servers, scripts and bulk work. It
-// lists, extracts and checks quarantine archives with the window's own listing, selection,
-// extraction pass and safe writing. Exit status: 0 success, 1 a pass failed, 2 wrong usage,
-// 130 interrupted.
+// lists, extracts, checks and hashes quarantine archives with the window's own listing,
+// selection, extraction pass and safe writing. Exit status: 0 success, 1 a pass failed or passed
+// over an entry, 2 wrong usage, 128 + the signal when interrupted (130 for Ctrl+C).
 #include "archive/crypto/secret_memory.h"
+#include "cli/cat_command.h"
 #include "cli/command_line.h"
 #include "cli/extract_command.h"
+#include "cli/hash_command.h"
 #include "cli/list_command.h"
 #include "cli/test_command.h"
 
@@ -22,9 +24,10 @@ int main(int argc, char** argv) {
                      "sequestor");
     SharedOptions shared;
     SetUpProgram(program, shared);
-    const Command commands[] = {SetUpListCommand(program, shared),
-                                SetUpExtractCommand(program, shared),
-                                SetUpTestCommand(program, shared)};
+    const Command commands[] = {
+        SetUpListCommand(program, shared), SetUpExtractCommand(program, shared),
+        SetUpTestCommand(program, shared), SetUpHashCommand(program, shared),
+        SetUpCatCommand(program, shared)};
     try {
         program.parse(argc, argv);
     } catch (const CLI::ParseError& error) {

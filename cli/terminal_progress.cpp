@@ -2,36 +2,22 @@
 
 #include "browse/byte_amount.h"
 #include "browse/printable_text.h"
+#include "cli/stop_signals.h"
 
-#include <csignal>
 #include <cstdio>
 #include <string>
 
-namespace {
-
-volatile std::sig_atomic_t g_interrupted = 0;
-
-// The first Ctrl+C asks the pass to stop at its next report; the second ends the program at once,
-// as it would without us.
-void OnInterrupt(int) {
-    g_interrupted = 1;
-    std::signal(SIGINT, SIG_DFL);
-}
-
-} // namespace
-
 TerminalProgress::TerminalProgress(TerminalLine& line, Pass pass) : m_line(line), m_pass(pass) {
-    g_interrupted = 0;
-    std::signal(SIGINT, OnInterrupt);
+    CatchStopSignals();
 }
 
 TerminalProgress::~TerminalProgress() {
-    std::signal(SIGINT, SIG_DFL);
+    ReleaseStopSignals();
     m_line.Clear();
 }
 
 bool TerminalProgress::Interrupted() {
-    return g_interrupted != 0;
+    return CaughtStopSignal() != 0;
 }
 
 bool TerminalProgress::Report(const PassProgressState& state) {
@@ -63,5 +49,5 @@ bool TerminalProgress::Report(const PassProgressState& state) {
             m_line.Show(counts + PrintableText(state.currentEntry));
         }
     }
-    return g_interrupted == 0;
+    return !Interrupted();
 }

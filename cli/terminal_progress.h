@@ -1,6 +1,7 @@
 // Progress of a pass on the terminal's status line: percent, bytes and entries done, the rate
 // and the current entry, at most ten times a second. It also stops the pass when the user
-// presses Ctrl+C, so the entry being written leaves nothing behind.
+// presses Ctrl+C or a stop signal comes (cli/stop_signals.h), so the entry being written leaves
+// nothing behind.
 #ifndef ORVANE_CLI_TERMINAL_PROGRESS_H
 #define ORVANE_CLI_TERMINAL_PROGRESS_H
 
@@ -18,7 +19,7 @@ public:
 
     bool Report(const PassProgressState& state) override;
     bool StopAsked() const override { return Interrupted(); }
-    // Ctrl+C was pressed during the pass.
+    // Ctrl+C was pressed, or another stop signal came, during the pass.
     static bool Interrupted();
 
 private:

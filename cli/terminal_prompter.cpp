@@ -3,6 +3,7 @@
 #include "browse/printable_text.h"
 #include "cli/failed_directory.h"
 #include "cli/failure_text.h"
+#include "cli/stop_signals.h"
 #include "cli/terminal_progress.h"
 
 #include <poll.h>
@@ -19,13 +20,14 @@ namespace {
 enum class Answer { yes, no, endOfInput, interrupted };
 
 // One line of standard input, read a byte at a time so that what follows it is left for the next
-// question. Ctrl+C while it waits gives up at once: Ctrl+C is blocked except inside the wait, so
-// it cannot slip in between the look at the flag and the wait.
+// question. Ctrl+C (or another stop signal) while it waits gives up at once: the stop signals are
+// blocked except inside the wait, so one cannot slip in between the look at the flag and the wait.
 Answer ReadAnswer() {
     sigset_t interrupt;
     sigset_t previous;
     sigemptyset(&interrupt);
-    sigaddset(&interrupt, SIGINT);
+    for (const int stop : StopSignalNumbers())
+        sigaddset(&interrupt, stop);
     sigprocmask(SIG_BLOCK, &interrupt, &previous);
     Answer answer = Answer::no;
     bool first = true;

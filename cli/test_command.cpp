@@ -4,6 +4,7 @@
 #include "cli/archive_listing.h"
 #include "cli/extract_command.h"
 #include "cli/failure_text.h"
+#include "cli/stop_signals.h"
 #include "cli/terminal_progress.h"
 #include "extract/verification_pass.h"
 
@@ -46,8 +47,8 @@ int RunTest(const std::string& archivePath, bool quiet) {
         summary = VerifyArchive(archivePath.c_str(), reporter, &progress);
     }
     if (summary.cancelled) {
-        line.Print("sequestor: interrupted");
-        return kInterrupted;
+        line.Print("sequestor: " + InterruptedText(CaughtStopSignal()));
+        return StatusForStopSignal(CaughtStopSignal());
     }
     if (!quiet && (!summary.archiveFailed || summary.checked > 0))
         std::printf("%llu entries checked, %llu failed\n",

@@ -67,7 +67,9 @@ EntryDataResult ReadEntryData(archive_handle* archive, EntryDataSink& sink, Entr
             archive_close_entry(archive);
             return Failed(ReaderFailure(FailureKind::readEntry, count));
         }
-        if (!sink.Write(buffer.Bytes(), static_cast<size_t>(count))) {
+        const bool written = sink.Write(buffer.Bytes(), static_cast<size_t>(count));
+        buffer.Turn();
+        if (!written) {
             const int error = errno;
             archive_close_entry(archive);
             return Failed(SystemFailure(FailureKind::writeFile, error));

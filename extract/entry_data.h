@@ -27,15 +27,18 @@ struct EntryDataResult {
 };
 
 // The pieces between the reader and the sink: large, so a large entry costs few calls; one
-// buffer serves a whole pass.
+// buffer serves a whole pass. It has two halves in turn, so that a piece given to the sink stays
+// as it is while the next one is read.
 class EntryDataBuffer {
 public:
     static constexpr size_t kSize = 256 * 1024;
-    EntryDataBuffer() : m_bytes(new unsigned char[kSize]) {}
-    unsigned char* Bytes() { return m_bytes.get(); }
+    EntryDataBuffer() : m_bytes(new unsigned char[2 * kSize]) {}
+    unsigned char* Bytes() { return m_bytes.get() + (m_second ? kSize : 0); }
+    void Turn() { m_second = !m_second; }
 
 private:
     std::unique_ptr<unsigned char[]> m_bytes;
+    bool m_second = false;
 };
 
 // A pass asks the provider for the password for every entry; while this lives the provider

@@ -8,7 +8,8 @@
 class EntryDataSink {
 public:
     virtual ~EntryDataSink() = default;
-    // Takes all bytes, or returns false (errno then tells why).
+    // Takes all bytes, or returns false (errno then tells why). The bytes stay as they are until
+    // the next Write returns (or the entry ends), so a sink may go on reading them until then.
     virtual bool Write(const void* data, size_t length) = 0;
 };
 

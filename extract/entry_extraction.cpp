@@ -1,13 +1,11 @@
 #include "extract/entry_extraction.h"
 
+#include "extract/measuring_sink.h"
 #include "extract/target_directory.h"
 #include "extract/target_path.h"
 
 #include <cerrno>
 
-namespace {
-
-// The entry's own part of a failure: which entry, where it was going, and its method.
 PassFailure OfEntry(PassFailure failure, const EntryToWrite& entry, const wxString& targetPath) {
     failure.entry.assign(entry.path);
     failure.targetPath = targetPath;
@@ -15,48 +13,52 @@ PassFailure OfEntry(PassFailure failure, const EntryToWrite& entry, const wxStri
     return failure;
 }
 
-} // namespace
+EntryDataResult ExtractEntry(archive_handle* archive, TargetDirectory& target,
+                             const EntryToWrite& entry, ExtractionPrompter& prompter,
+                             EntryDataBuffer& buffer, ProgressMeter& progress,
+                             MeasuringSink* measure) {
+    const PlaceKind place = target.Inspect(entry.path);
+    // A link counts as an existing file: answering Yes replaces the link, never its target.
+    const bool occupied = place == PlaceKind::file || place == PlaceKind::link;
+    if (occupied && !prompter.AskOverwrite(entry.targetPath))
+        return {EntryOutcome::kept, {}};
 
-EntryOutcome ExtractEntry(archive_handle* archive, TargetDirectory& target,
-                          const EntryToWrite& entry, ExtractionPrompter& prompter,
-                          EntryDataBuffer& buffer, ProgressMeter& progress) {
-    // Most places are free: the exclusive creation finds that out, and only a place where
-    // something stands is looked at, for the question. A place that is taken has its parents
-    // already, so making them first creates nothing before the question.
+    EntryDataResult result{EntryOutcome::failed, {}};
     if (!target.MakeParents(entry.path)) {
-        const PassFailure failure = SystemFailure(FailureKind::createDirectory, errno);
-        prompter.ReportFailure(OfEntry(failure, entry, ParentDirectoryOf(entry.targetPath)));
-        return EntryOutcome::failed;
+        result.failure = OfEntry(SystemFailure(FailureKind::createDirectory, errno), entry,
+                                 ParentDirectoryOf(entry.targetPath));
+        prompter.ReportFailure(result.failure);
+        return result;
     }
 
     OutputFile output;
-    if (!target.OpenOutput(entry.path, false, output)) {
-        int error = errno;
-        const PlaceKind place = target.Inspect(entry.path);
-        // A link counts as an existing file: answering Yes replaces the link, never its target.
-        const bool occupied = place == PlaceKind::file || place == PlaceKind::link;
-        if (occupied && !prompter.AskOverwrite(entry.targetPath))
-            return EntryOutcome::kept;
-        if (!occupied || !target.OpenOutput(entry.path, true, output)) {
-            if (occupied)
-                error = errno;
-            prompter.ReportFailure(
-                OfEntry(SystemFailure(FailureKind::openFile, error), entry, entry.targetPath));
-            return EntryOutcome::failed;
-        }
+    if (!target.OpenOutput(entry.path, occupied, output)) {
+        result.failure =
+            OfEntry(SystemFailure(FailureKind::openFile, errno), entry, entry.targetPath);
+        prompter.ReportFailure(result.failure);
+        return result;
     }
-    EntryDataResult result = ReadEntryData(archive, output, buffer, progress);
+    if (entry.modificationTime)
+        output.SetModificationTime(*entry.modificationTime);
+    EntryDataSink* sink = &output;
+    if (measure != nullptr) {
+        measure->Start(output, entry.checkedCrc32);
+        sink = measure;
+    }
+    result = ReadEntryData(archive, *sink, buffer, progress);
     if (result.outcome == EntryOutcome::cancelled) {
         output.Discard();
-        return EntryOutcome::cancelled;
+        target.RemoveEmptyMadeDirectories();
+        return result;
     }
     if (result.outcome == EntryOutcome::written && !output.Commit())
         result = {EntryOutcome::failed, SystemFailure(FailureKind::finishFile, errno)};
     if (result.outcome == EntryOutcome::failed) {
         output.Fail();
+        result.failure = OfEntry(result.failure, entry, entry.targetPath);
         // A failed integrity check is reported like any other failure: a file left on disk is
         // then damaged or forged, and the user must not take it for a good copy.
-        prompter.ReportFailure(OfEntry(result.failure, entry, entry.targetPath));
+        prompter.ReportFailure(result.failure);
     }
-    return result.outcome;
+    return result;
 }

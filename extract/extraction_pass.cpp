@@ -6,9 +6,14 @@
 #include "browse/owned_archive.h"
 #include "browse/pass_progress.h"
 #include "extract/entry_extraction.h"
+#include "extract/entry_time.h"
+#include "extract/measuring_sink.h"
 #include "extract/target_path.h"
 
 #include <cerrno>
+#include <optional>
+#include <string>
+#include <unordered_set>
 
 namespace {
 
@@ -45,8 +50,8 @@ ExtractionTarget TargetFromChosenPath(const wxString& path) {
 }
 
 ExtractionPass::ExtractionPass(const SelectionSet& selection, ExtractionPrompter& prompter,
-                               PassProgress* progress, bool keepGoing)
-    : m_selection(selection), m_prompter(prompter), m_progress(progress), m_keepGoing(keepGoing) {}
+                               PassProgress* progress, const ExtractionSettings& settings)
+    : m_selection(selection), m_prompter(prompter), m_progress(progress), m_settings(settings) {}
 
 ExtractionSummary ExtractionPass::Run(const char* archivePath, const ExtractionTarget& target) {
     ExtractionSummary summary;
@@ -59,7 +64,8 @@ ExtractionSummary ExtractionPass::Run(const char* archivePath, const ExtractionT
     // Opened once, before anything is written: every write goes below this very directory,
     // whatever becomes of its path during the pass.
     TargetDirectory directory;
-    if (directory.Open(target.path) == TargetDirectory::Opening::refused) {
+    if (m_settings.sink == nullptr &&
+        directory.Open(target.path) == TargetDirectory::Opening::refused) {
         PassFailure refused = SystemFailure(FailureKind::createDirectory, errno);
         refused.targetPath = target.shown;
         m_prompter.ReportFailure(refused);
@@ -74,52 +80,138 @@ ExtractionSummary ExtractionPass::Run(const char* archivePath, const ExtractionT
     return summary;
 }
 
+EntryFate ExtractionPass::FateBeforeWriting(const EntryName& name) const {
+    if (name.isFolder)
+        return EntryFate::folderEntry;
+    if (!m_selection.Matches(name.path))
+        // A file entry at a selected folder's own path: the tree shows the node as the folder.
+        return m_selection.IsCoveredByFolder(name.path + NativePathSeparator())
+                   ? EntryFate::folderItem
+                   : EntryFate::notSelected;
+    return HasParentComponent(name.path) ? EntryFate::parentComponent : EntryFate::written;
+}
+
 bool ExtractionPass::IsWritten(const EntryName& name) const {
-    return !name.isFolder && m_selection.Matches(name.path) && !HasParentComponent(name.path);
+    return FateBeforeWriting(name) == EntryFate::written;
+}
+
+void ExtractionPass::Account(uint64_t index, const EntryNameReader& entry, EntryFate fate,
+                             const wxString& targetPath, const PassFailure* failure,
+                             const WrittenDigest* digest) {
+    if (m_settings.accountant != nullptr)
+        m_settings.accountant->Account({index, entry, fate, targetPath, failure, digest});
+}
+
+EntryDataResult ExtractionPass::ReadToSink(archive_handle* archive, const EntryToWrite& entry,
+                                           EntryDataSink& sink, EntryDataBuffer& buffer,
+                                           ProgressMeter& progress) {
+    EntryDataResult result = ReadEntryData(archive, sink, buffer, progress);
+    if (result.outcome == EntryOutcome::failed) {
+        result.failure = OfEntry(result.failure, entry, entry.targetPath);
+        m_prompter.ReportFailure(result.failure);
+    }
+    return result;
 }
 
 void ExtractionPass::ExtractEntries(archive_handle* archive, uint64_t entryCount,
                                     TargetDirectory& directory, const wxString& shownDirectory,
                                     ExtractionSummary& summary) {
     ProgressMeter progress(m_progress);
+    // The places of the entries tried, for passing over duplicates.
+    std::unordered_set<std::string> places;
+    const auto isDuplicate = [this, &places](const std::string& path) {
+        return m_settings.passOverDuplicates && !places.insert(PlaceOf(path)).second;
+    };
     if (progress.Active()) {
-        const EntryTotals totals = CountEntries(
-            archive, entryCount, [this](const EntryName& name) { return IsWritten(name); });
+        const EntryTotals totals = CountEntries(archive, entryCount, [&](const EntryName& name) {
+            return IsWritten(name) && !isDuplicate(name.path);
+        });
         progress.SetTotals(totals.entries, totals.bytes);
+        places.clear();
     }
+    if (m_settings.stageNewFiles)
+        directory.StageNewFiles();
     EntryDataBuffer buffer;
     const PasswordHold password;
+    std::optional<MeasuringSink> measure;
+    if (m_settings.accountant != nullptr) {
+        if (const std::optional<DigestAlgorithm> algorithm = m_settings.accountant->DigestWanted())
+            measure.emplace(*algorithm);
+    }
+    uint64_t index = 0;
+    bool ended = false;
+    // Once the pass has ended, the walk goes on only to account for the entries not reached.
+    const auto end = [&] {
+        ended = true;
+        return m_settings.accountant != nullptr;
+    };
     const int walked = WalkEntries(archive, entryCount, [&](const EntryNameReader& entry) {
-        if (!IsWritten(entry.name))
+        const uint64_t at = index++;
+        if (ended) {
+            Account(at, entry, EntryFate::notReached);
             return true;
+        }
         const std::string& path = entry.name.path;
+        EntryFate fate = FateBeforeWriting(entry.name);
+        const wxString targetPath = fate == EntryFate::folderEntry || fate == EntryFate::notSelected
+                                        ? wxString()
+                                        : TargetPathFor(shownDirectory, TextFromUtf8(path));
+        if (fate == EntryFate::written && isDuplicate(path))
+            fate = EntryFate::duplicate;
+        if (fate != EntryFate::written) {
+            if (IsPassedOver(fate))
+                ++summary.passedOver;
+            Account(at, entry, fate, targetPath);
+            return true;
+        }
         if (!progress.StartEntry(path)) {
             summary.cancelled = true;
-            return false;
+            Account(at, entry, EntryFate::notReached);
+            return end();
         }
-        const EntryToWrite target{path, TargetPathFor(shownDirectory, TextFromUtf8(path)),
-                                  archive_data_method(&entry.info)};
-        switch (ExtractEntry(archive, directory, target, m_prompter, buffer, progress)) {
+        EntryToWrite target{path, targetPath, archive_data_method(&entry.info), std::nullopt,
+                            std::nullopt};
+        if (m_settings.restoreTimes)
+            target.modificationTime = EntryModificationTime(entry.info, entry.extra);
+        // The reader computes the CRC-32 of the bytes it delivers and checks it, except under
+        // WinZip AES: an entry that passed its check has the stored one.
+        if (entry.info.compression_method != ARCHIVE_METHOD_WINZIP_AES)
+            target.checkedCrc32 = entry.info.crc32;
+        MeasuringSink* measuring = measure ? &*measure : nullptr;
+        if (measuring != nullptr && m_settings.sink != nullptr)
+            measuring->Start(*m_settings.sink, target.checkedCrc32);
+        const EntryDataResult result =
+            m_settings.sink == nullptr
+                ? ExtractEntry(archive, directory, target, m_prompter, buffer, progress, measuring)
+                : ReadToSink(archive, target, measuring != nullptr ? *measuring : *m_settings.sink,
+                             buffer, progress);
+        const WrittenDigest measured = measure ? measure->Finish() : WrittenDigest();
+        switch (result.outcome) {
         case EntryOutcome::written:
             ++summary.written;
+            Account(at, entry, EntryFate::written, targetPath, nullptr,
+                    measure ? &measured : nullptr);
             break;
         case EntryOutcome::kept:
             ++summary.kept;
+            Account(at, entry, EntryFate::kept, targetPath);
             // Counted as done, so the totals are reached when the pass is.
             progress.AddBytes(entry.info.uncompressed_size);
             break;
         case EntryOutcome::failed:
             ++summary.failed;
-            if (!m_keepGoing)
-                return false;
+            Account(at, entry, EntryFate::failed, targetPath, &result.failure);
+            if (!m_settings.keepGoing)
+                return end();
             break;
         case EntryOutcome::cancelled:
             summary.cancelled = true;
-            return false;
+            Account(at, entry, EntryFate::interrupted, targetPath);
+            return end();
         }
         if (!progress.FinishEntry()) {
             summary.cancelled = true;
-            return false;
+            return end();
         }
         return true;
     });

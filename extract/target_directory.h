@@ -17,7 +17,9 @@
 #include "extract/entry_data_sink.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -38,8 +40,9 @@ enum class PlaceKind {
 class TargetDirectory;
 
 // One entry's file while it is written. Either a new file created at the entry's place, or a
-// temporary file beside an existing file or link, which replaces it only at Commit, or, where no
-// temporary file can be made, the existing file itself, truncated when the entry's data starts.
+// temporary file beside the place (an existing file or link, or with staged new files a free
+// place), which takes the place only at Commit, or, where no temporary file can be made beside an
+// existing file, that file itself, truncated when the entry's data starts.
 class OutputFile : public EntryDataSink {
 public:
     OutputFile();
@@ -49,11 +52,17 @@ public:
 
     // Writes all bytes, or returns false (disk full, write error).
     bool Write(const void* data, size_t length) override;
-    // The entry is good: a new file is closed; a replacement is flushed and renamed into place.
-    // False when that fails; the old file is then untouched and the temporary file gone.
+    // The modification time (seconds since the Unix epoch) that Commit gives the file, on its
+    // open descriptor before it takes its name; where the file system refuses it, the file keeps
+    // the time of its writing.
+    void SetModificationTime(int64_t seconds);
+    // The entry is good: a new file is closed; a replacement is flushed and renamed into place; a
+    // staged new file is renamed onto its place, never over anything that appeared there
+    // meanwhile. False when that fails; the old file is then untouched and the temporary file
+    // gone.
     bool Commit();
     // The entry failed: a new file, or one written in place, stays as written so far; a
-    // replacement's temporary file is removed and the old file stays as it was.
+    // temporary file is removed and the old file, if any, stays as it was.
     void Fail();
     // The user stopped the entry: it leaves nothing behind. A new file is removed (only if it is
     // still the file this object created), a replacement's temporary file too; a file written in
@@ -80,6 +89,11 @@ public:
     };
     Opening Open(const NativePath& path);
 
+    // From now on a new file too is written to a temporary file beside its place and renamed onto
+    // it at Commit: nothing that failed its check, or was cut short by a failure, an interrupt or
+    // a killed process, ever stands under an entry's name.
+    void StageNewFiles();
+
     PlaceKind Inspect(std::string_view entryPath);
     // Creates or enters the directories that lead to the entry's place. False when one cannot be
     // created, or when a component on the way is a link or anything but a directory.
@@ -91,6 +105,9 @@ public:
     // the place refuses the open. Only one output is open at a time, and it must be finished
     // before the next MakeParents.
     bool OpenOutput(std::string_view entryPath, bool replace, OutputFile& output);
+    // Removes again, deepest first, the directories that the last MakeParents created and that
+    // still hold nothing: an entry that was stopped leaves no trace.
+    void RemoveEmptyMadeDirectories();
 
 private:
     struct State;

@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -101,11 +102,31 @@ bool CreateChosenDirectory(const std::string& path) {
     return mkdir(path.c_str(), kNewDirectoryMode) == 0 || errno == EEXIST;
 }
 
+// Gives the temporary file `from` the name `to` in the same directory, failing with EEXIST when
+// anything stands at `to` by then.
+bool RenameWithoutReplacing(int directory, const char* from, const char* to) {
+#ifdef RENAME_NOREPLACE
+    if (renameat2(directory, from, directory, to, RENAME_NOREPLACE) == 0) {
+        return true;
+    }
+    if (errno != EINVAL && errno != ENOSYS) {
+        return false;
+    }
+#endif
+    // A file system without the flag: a hard link, too, refuses an existing name.
+    if (linkat(directory, from, directory, to, 0) != 0) {
+        return false;
+    }
+    unlinkat(directory, from, 0);
+    return true;
+}
+
 } // namespace
 
 struct OutputFile::State {
     // inPlace: the existing file itself, where no temporary file could be made beside it.
-    enum class Kind { none, created, replacement, inPlace };
+    // stagedNew: a temporary file for a place where nothing stands.
+    enum class Kind { none, created, replacement, inPlace, stagedNew };
     Kind kind = Kind::none;
     UniqueFd file;
     // In place, the old file is truncated only once the entry's first bytes (or its end) arrive:
@@ -115,6 +136,7 @@ struct OutputFile::State {
     std::string name;
     std::string temporaryName;
     mode_t finalMode = 0;
+    std::optional<int64_t> modificationTime;
     uid_t owner = 0;
     gid_t group = 0;
     bool keepOwner = false;
@@ -127,6 +149,15 @@ struct OutputFile::State {
     }
     bool TruncateIfPending() { return !truncatePending || Truncate(); }
 
+    void ApplyModificationTime() {
+        if (!modificationTime) {
+            return;
+        }
+        // The access time is left as the writing set it.
+        const timespec times[2] = {{0, UTIME_OMIT}, {static_cast<time_t>(*modificationTime), 0}};
+        static_cast<void>(futimens(file.Get(), times));
+    }
+
     // A new file at the place; anything that stands there, even a dangling link or a pipe, makes
     // the exclusive creation fail at once, with EEXIST.
     bool CreateNew();
@@ -136,7 +167,9 @@ struct OutputFile::State {
     // replace a file the user may not write. Anything but a regular file or a link is refused.
     bool TakeOverPlace(const struct stat& place, mode_t umask, UniqueFd& existing);
     // The temporary file beside the place, which Commit renames onto it.
-    bool CreateTemporary(std::mt19937_64& random);
+    bool CreateTemporary(std::mt19937_64& random, Kind temporaryKind);
+    // A temporary file for the place, where nothing may stand.
+    bool StageNew(mode_t umask, std::mt19937_64& random);
     // The existing file itself, for a directory that takes no new file.
     bool WriteInPlace(UniqueFd existing);
 };
@@ -178,7 +211,7 @@ bool OutputFile::State::TakeOverPlace(const struct stat& place, mode_t umask, Un
     return true;
 }
 
-bool OutputFile::State::CreateTemporary(std::mt19937_64& random) {
+bool OutputFile::State::CreateTemporary(std::mt19937_64& random, Kind temporaryKind) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         char temporary[32];
         std::snprintf(temporary, sizeof temporary, ".sequestor-%016llx",
@@ -186,7 +219,7 @@ bool OutputFile::State::CreateTemporary(std::mt19937_64& random) {
         file.Reset(openat(directory.Get(), temporary, kNewFileFlags, kTemporaryFileMode));
         if (file.IsOpen()) {
             temporaryName = temporary;
-            kind = Kind::replacement;
+            kind = temporaryKind;
             return true;
         }
         if (errno != EEXIST) {
@@ -194,6 +227,19 @@ bool OutputFile::State::CreateTemporary(std::mt19937_64& random) {
         }
     }
     return false;
+}
+
+bool OutputFile::State::StageNew(mode_t umask, std::mt19937_64& random) {
+    struct stat place;
+    if (fstatat(directory.Get(), name.c_str(), &place, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return false;
+    }
+    if (errno != ENOENT) {
+        return false;
+    }
+    finalMode = kNewFileMode & ~umask;
+    return CreateTemporary(random, Kind::stagedNew);
 }
 
 bool OutputFile::State::WriteInPlace(UniqueFd existing) {
@@ -231,6 +277,10 @@ bool OutputFile::Write(const void* data, size_t length) {
     return true;
 }
 
+void OutputFile::SetModificationTime(int64_t seconds) {
+    m_state->modificationTime = seconds;
+}
+
 bool OutputFile::Commit() {
     State& s = *m_state;
     if (s.kind == State::Kind::created || s.kind == State::Kind::inPlace) {
@@ -238,24 +288,32 @@ bool OutputFile::Commit() {
         // than the whole write of a small one. The close still reports what a file system
         // reports late, such as a full disk on a network file system.
         const bool truncated = s.TruncateIfPending();
+        s.ApplyModificationTime();
         s.kind = State::Kind::none;
         return s.file.Close() && truncated;
     }
-    if (s.kind != State::Kind::replacement) {
+    if (s.kind != State::Kind::replacement && s.kind != State::Kind::stagedNew) {
         return false;
     }
+    const bool replacing = s.kind == State::Kind::replacement;
     s.kind = State::Kind::none;
-    // On disk before the rename, so that a crash never leaves a damaged file in the old one's
-    // place. The mode and owner are the old file's, as an overwrite in place kept them; where the
-    // file system cannot take them the file keeps the stricter temporary mode and our ownership.
-    bool ok = fsync(s.file.Get()) == 0;
+    // A replacement is on disk before the rename, so that a crash never leaves a damaged file in
+    // the old one's place. A new file is not flushed, as one created at its place never was: an
+    // fsync per file would cost more than the whole write of a small one, and a killed process
+    // leaves the temporary file, not a part of the entry under its name. The mode and owner are
+    // the old file's, as an overwrite in place kept them; where the file system cannot take them
+    // the file keeps the stricter temporary mode and our ownership.
+    bool ok = !replacing || fsync(s.file.Get()) == 0;
     const bool modeKept = fchmod(s.file.Get(), s.finalMode) == 0;
     const bool ownerKept = !s.keepOwner || fchown(s.file.Get(), s.owner, s.group) == 0;
     static_cast<void>(modeKept);
     static_cast<void>(ownerKept);
+    s.ApplyModificationTime();
     ok = s.file.Close() && ok;
-    ok = ok && renameat(s.directory.Get(), s.temporaryName.c_str(), s.directory.Get(),
-                        s.name.c_str()) == 0;
+    const int directory = s.directory.Get();
+    ok = ok &&
+         (replacing ? renameat(directory, s.temporaryName.c_str(), directory, s.name.c_str()) == 0
+                    : RenameWithoutReplacing(directory, s.temporaryName.c_str(), s.name.c_str()));
     if (!ok) {
         s.RemoveTemporary();
     }
@@ -264,7 +322,7 @@ bool OutputFile::Commit() {
 
 void OutputFile::Fail() {
     State& s = *m_state;
-    if (s.kind == State::Kind::replacement) {
+    if (s.kind == State::Kind::replacement || s.kind == State::Kind::stagedNew) {
         s.RemoveTemporary();
     }
     s.kind = State::Kind::none;
@@ -302,6 +360,9 @@ struct TargetDirectory::State {
     std::string rootPath;
     UniqueFd root;
     std::vector<Level> chain; // the directories leading to the last entry's place
+    // The levels of the chain that the last MakeParents created, outermost first.
+    std::vector<size_t> madeLevels;
+    bool stageNewFiles = false;
     mode_t umask = 0;
     std::mt19937_64 random{std::random_device{}()};
 
@@ -317,14 +378,20 @@ struct TargetDirectory::State {
 
 namespace {
 
-UniqueFd EnterOne(BorrowedFd directory, std::string_view name, bool create) {
+// `made` tells whether the directory was created here.
+UniqueFd EnterOne(BorrowedFd directory, std::string_view name, bool create, bool& made) {
     const std::string component(name);
+    made = false;
     UniqueFd entered(openat(directory.Get(), component.c_str(), kDirectoryOpenFlags | O_NOFOLLOW));
     if (entered.IsOpen() || errno != ENOENT || !create) {
         return entered;
     }
-    if (mkdirat(directory.Get(), component.c_str(), kNewDirectoryMode) != 0 && errno != EEXIST) {
-        return entered;
+    if (mkdirat(directory.Get(), component.c_str(), kNewDirectoryMode) != 0) {
+        if (errno != EEXIST) {
+            return entered;
+        }
+    } else {
+        made = true;
     }
     return UniqueFd(openat(directory.Get(), component.c_str(), kDirectoryOpenFlags | O_NOFOLLOW));
 }
@@ -355,7 +422,11 @@ BorrowedFd TargetDirectory::State::EnterParents(const std::vector<std::string_vi
     TruncateChain(level);
     BorrowedFd current(level == 0 ? root : chain[level - 1].descriptor);
     for (; level < wanted; ++level) {
-        UniqueFd next = EnterOne(current, components[level], create);
+        bool made = false;
+        UniqueFd next = EnterOne(current, components[level], create, made);
+        if (made) {
+            madeLevels.push_back(level);
+        }
         if (!next.IsOpen()) {
             return BorrowedFd();
         }
@@ -417,7 +488,32 @@ bool TargetDirectory::MakeParents(std::string_view entryPath) {
         LongerThanTheSystemTakes(m_state->rootPath.size(), entryPath.substr(0, lastSeparator))) {
         return false;
     }
+    m_state->madeLevels.clear();
     return m_state->EnterParents(ComponentsOf(entryPath), true).IsOpen();
+}
+
+void TargetDirectory::StageNewFiles() {
+    m_state->stageNewFiles = true;
+}
+
+void TargetDirectory::RemoveEmptyMadeDirectories() {
+    State& s = *m_state;
+    while (!s.madeLevels.empty()) {
+        const size_t level = s.madeLevels.back();
+        s.madeLevels.pop_back();
+        if (level >= s.chain.size()) {
+            continue;
+        }
+        const BorrowedFd parent(level == 0 ? s.root : s.chain[level - 1].descriptor);
+        // A directory that holds anything (or whose parent is no longer kept open) stays, and
+        // so do the ones around it.
+        if (!parent.IsOpen() ||
+            unlinkat(parent.Get(), s.chain[level].name.c_str(), AT_REMOVEDIR) != 0) {
+            s.madeLevels.clear();
+            break;
+        }
+        s.TruncateChain(level);
+    }
 }
 
 bool TargetDirectory::OpenOutput(std::string_view entryPath, bool replace, OutputFile& output) {
@@ -441,13 +537,13 @@ bool TargetDirectory::OpenOutput(std::string_view entryPath, bool replace, Outpu
         if (replace && errno != ENOENT) {
             return false;
         }
-        return out.CreateNew();
+        return s.stageNewFiles ? out.StageNew(s.umask, s.random) : out.CreateNew();
     }
     UniqueFd existing;
     if (!out.TakeOverPlace(place, s.umask, existing)) {
         return false;
     }
-    if (out.CreateTemporary(s.random)) {
+    if (out.CreateTemporary(s.random, OutputFile::State::Kind::replacement)) {
         return true;
     }
     // A directory the user may not write holding a file the user may write: the file is

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -59,13 +60,15 @@ bool IsPlainDirectory(const fs::path& path) {
 
 struct OutputFile::State {
     // inPlace: the existing file itself, where no temporary file could be made beside it.
-    enum class Kind { none, created, replacement, inPlace };
+    // stagedNew: a temporary file for a place where nothing stands.
+    enum class Kind { none, created, replacement, inPlace, stagedNew };
     Kind kind = Kind::none;
     int fd = -1;
     // In place, the old file is truncated only once the entry's data (or its end) arrives.
     bool truncatePending = false;
     fs::path path;
     fs::path temporaryPath;
+    std::optional<int64_t> modificationTime;
 
     void Close() {
         if (fd >= 0) {
@@ -83,6 +86,21 @@ struct OutputFile::State {
         }
         truncatePending = false;
         return _chsize_s(fd, 0) == 0;
+    }
+    bool HasTemporary() const { return kind == Kind::replacement || kind == Kind::stagedNew; }
+    // A temporary file in `parent`, for the place `path`.
+    bool CreateTemporary(const fs::path& parent, std::mt19937_64& random) {
+        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+            wchar_t name[32];
+            swprintf(name, 32, L".sequestor-%016llx", static_cast<unsigned long long>(random()));
+            temporaryPath = parent / name;
+            fd = _wopen(temporaryPath.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
+                        _S_IREAD | _S_IWRITE);
+            if (fd < 0 && errno != EEXIST) {
+                break;
+            }
+        }
+        return fd >= 0;
     }
 };
 
@@ -109,6 +127,10 @@ bool OutputFile::Write(const void* data, size_t length) {
     return true;
 }
 
+void OutputFile::SetModificationTime(int64_t seconds) {
+    m_state->modificationTime = seconds;
+}
+
 bool OutputFile::Commit() {
     State& s = *m_state;
     const State::Kind kind = s.kind;
@@ -117,13 +139,23 @@ bool OutputFile::Commit() {
         return false;
     }
     bool ok = s.TruncateIfPending() && _commit(s.fd) == 0;
+    if (s.modificationTime) {
+        // 100-nanosecond intervals since 1601, the Unix epoch being 11644473600 seconds later.
+        const uint64_t intervals =
+            static_cast<uint64_t>(*s.modificationTime + 11644473600LL) * 10000000ULL;
+        const FILETIME written{static_cast<DWORD>(intervals), static_cast<DWORD>(intervals >> 32)};
+        static_cast<void>(SetFileTime(reinterpret_cast<HANDLE>(_get_osfhandle(s.fd)), nullptr,
+                                      nullptr, &written));
+    }
     ok = _close(s.fd) == 0 && ok;
     s.fd = -1;
-    if (kind != State::Kind::replacement) {
+    if (kind != State::Kind::replacement && kind != State::Kind::stagedNew) {
         return ok;
     }
+    // A staged new file never replaces what appeared at its place meanwhile.
+    const DWORD replacing = kind == State::Kind::replacement ? MOVEFILE_REPLACE_EXISTING : 0;
     ok = ok && MoveFileExW(s.temporaryPath.c_str(), s.path.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+                           replacing | MOVEFILE_WRITE_THROUGH) != 0;
     if (!ok) {
         s.RemoveTemporary();
     }
@@ -133,7 +165,7 @@ bool OutputFile::Commit() {
 void OutputFile::Fail() {
     State& s = *m_state;
     s.Close();
-    if (s.kind == State::Kind::replacement) {
+    if (s.HasTemporary()) {
         s.RemoveTemporary();
     }
     s.kind = State::Kind::none;
@@ -156,6 +188,9 @@ void OutputFile::Discard() {
 struct TargetDirectory::State {
     fs::path root;
     bool rootExists = false;
+    bool stageNewFiles = false;
+    // The directories that the last MakeParents created, outermost first.
+    std::vector<fs::path> made;
     std::mt19937_64 random{std::random_device{}()};
 
     // The directory holding the last component, checked (and with `create` made) on the way.
@@ -185,6 +220,7 @@ struct TargetDirectory::State {
             if (!create || !fs::create_directory(parent, error) || error) {
                 return false;
             }
+            made.push_back(parent);
         }
         return true;
     }
@@ -234,7 +270,21 @@ PlaceKind TargetDirectory::Inspect(std::string_view entryPath) {
 
 bool TargetDirectory::MakeParents(std::string_view entryPath) {
     fs::path parent;
+    m_state->made.clear();
     return m_state->EnterParents(ComponentsOf(entryPath), true, parent);
+}
+
+void TargetDirectory::StageNewFiles() {
+    m_state->stageNewFiles = true;
+}
+
+void TargetDirectory::RemoveEmptyMadeDirectories() {
+    std::vector<fs::path>& made = m_state->made;
+    // RemoveDirectoryW refuses a directory that holds anything; the ones around it stay then.
+    while (!made.empty() && RemoveDirectoryW(made.back().c_str()) != 0) {
+        made.pop_back();
+    }
+    made.clear();
 }
 
 bool TargetDirectory::OpenOutput(std::string_view entryPath, bool replace, OutputFile& output) {
@@ -249,6 +299,13 @@ bool TargetDirectory::OpenOutput(std::string_view entryPath, bool replace, Outpu
     std::error_code error;
     const fs::file_status status = fs::symlink_status(out.path, error);
     if (!fs::exists(status)) {
+        if (m_state->stageNewFiles) {
+            if (!out.CreateTemporary(parent, m_state->random)) {
+                return false;
+            }
+            out.kind = OutputFile::State::Kind::stagedNew;
+            return true;
+        }
         out.fd = _wopen(out.path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
                         _S_IREAD | _S_IWRITE);
         if (out.fd < 0) {
@@ -270,18 +327,7 @@ bool TargetDirectory::OpenOutput(std::string_view entryPath, bool replace, Outpu
     } else if (!fs::is_symlink(status)) {
         return false;
     }
-    for (int attempt = 0; attempt < 100 && out.fd < 0; ++attempt) {
-        wchar_t name[32];
-        swprintf(name, 32, L".sequestor-%016llx",
-                 static_cast<unsigned long long>(m_state->random()));
-        out.temporaryPath = parent / name;
-        out.fd = _wopen(out.temporaryPath.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
-                        _S_IREAD | _S_IWRITE);
-        if (out.fd < 0 && errno != EEXIST) {
-            break;
-        }
-    }
-    if (out.fd < 0 && existing >= 0 && errno == EACCES) {
+    if (!out.CreateTemporary(parent, m_state->random) && existing >= 0 && errno == EACCES) {
         // A directory the user may not write holding a file the user may write: overwritten in
         // place, as the user agreed to, giving up keeping the old file until the entry is good.
         out.fd = existing;

@@ -1,6 +1,10 @@
 #include "extract/target_path.h"
 
+#include "browse/entry_path.h"
+
 #include <wx/filename.h>
+
+#include <vector>
 
 namespace {
 
@@ -41,4 +45,18 @@ wxString ParentDirectoryOf(const wxString& path) {
             return path.Left(i - 1);
     }
     return wxString();
+}
+
+std::string PlaceOf(std::string_view path) {
+    std::string place;
+    std::vector<std::string_view> components;
+    SplitEntryPath(path, components);
+    for (const std::string_view component : components) {
+        if (component.empty())
+            continue;
+        if (!place.empty())
+            place += NativePathSeparator();
+        place.append(component);
+    }
+    return place;
 }

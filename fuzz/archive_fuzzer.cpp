@@ -1,5 +1,5 @@
 // libFuzzer entry point for the archive reader.
-#include "fuzz_archive_input.h"
+#include "fuzz/fuzz_archive_input.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_archive_input(data, size);

@@ -1,7 +1,7 @@
-#include "entry_info_probe.h"
+#include "fuzz/entry_info_probe.h"
 
-#include "fuzz_finding.h"
-#include "support/archive_walk.h"
+#include "fuzz/fuzz_finding.h"
+#include "tests/archive/support/archive_walk.h"
 
 #include <sanitizer/asan_interface.h>
 

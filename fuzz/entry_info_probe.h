@@ -9,7 +9,7 @@
 #define ORVANE_FUZZ_ENTRY_INFO_PROBE_H
 
 #include "archive/archive.h"
-#include "support/memory_source.h"
+#include "tests/archive/support/memory_source.h"
 
 #include <cstdint>
 #include <vector>

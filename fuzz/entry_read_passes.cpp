@@ -1,7 +1,7 @@
-#include "entry_read_passes.h"
+#include "fuzz/entry_read_passes.h"
 
-#include "fuzz_finding.h"
-#include "support/archive_walk.h"
+#include "fuzz/fuzz_finding.h"
+#include "tests/archive/support/archive_walk.h"
 
 #include <algorithm>
 

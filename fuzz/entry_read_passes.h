@@ -9,8 +9,8 @@
 #define ORVANE_FUZZ_ENTRY_READ_PASSES_H
 
 #include "archive/archive.h"
-#include "entry_info_probe.h"
-#include "fuzz_keys.h"
+#include "fuzz/entry_info_probe.h"
+#include "fuzz/fuzz_keys.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,13 +1,13 @@
-#include "fuzz_archive_input.h"
+#include "fuzz/fuzz_archive_input.h"
 
 #include "archive/archive.h"
-#include "entry_info_probe.h"
-#include "entry_read_passes.h"
-#include "fuzz_finding.h"
-#include "fuzz_keys.h"
-#include "fuzz_setup.h"
-#include "support/archive_walk.h"
-#include "support/memory_source.h"
+#include "fuzz/entry_info_probe.h"
+#include "fuzz/entry_read_passes.h"
+#include "fuzz/fuzz_finding.h"
+#include "fuzz/fuzz_keys.h"
+#include "fuzz/fuzz_setup.h"
+#include "tests/archive/support/archive_walk.h"
+#include "tests/archive/support/memory_source.h"
 
 #include <algorithm>
 #include <vector>

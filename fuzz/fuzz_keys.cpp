@@ -1,6 +1,6 @@
-#include "fuzz_keys.h"
+#include "fuzz/fuzz_keys.h"
 
-#include "fixtures/sample_data.h"
+#include "tests/archive/fixtures/sample_data.h"
 
 Key key_bytes(FuzzKey key) {
     static const zipfix::Bytes printable = zipfix::ascii_password();

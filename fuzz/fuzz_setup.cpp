@@ -7,7 +7,7 @@
 //   6     bits 0-3: piece index of the move to the next entry; bits 4-7: entry-info calls every
 //         1 to 16 pieces
 //   7     bits 0-1: the key read last
-#include "fuzz_setup.h"
+#include "fuzz/fuzz_setup.h"
 
 #include <algorithm>
 

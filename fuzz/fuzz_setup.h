@@ -7,8 +7,8 @@
 #ifndef ORVANE_FUZZ_FUZZ_SETUP_H
 #define ORVANE_FUZZ_FUZZ_SETUP_H
 
-#include "fuzz_keys.h"
-#include "support/memory_source.h"
+#include "fuzz/fuzz_keys.h"
+#include "tests/archive/support/memory_source.h"
 
 #include <array>
 #include <cstddef>

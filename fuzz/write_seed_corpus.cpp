@@ -4,11 +4,11 @@
 // and the archives of the
 // independent writers found in a second directory. Generated at build time rather than
 // committed, so the seeds follow the fixture writer and the installed tools.
-#include "fixtures/sample_data.h"
-#include "fixtures/zip_writer.h"
-#include "fuzz_setup.h"
-#include "support/defect_catalogue.h"
-#include "support/sample_archives.h"
+#include "fuzz/fuzz_setup.h"
+#include "tests/archive/fixtures/sample_data.h"
+#include "tests/archive/fixtures/zip_writer.h"
+#include "tests/archive/support/defect_catalogue.h"
+#include "tests/archive/support/sample_archives.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -6,7 +6,7 @@ libgtk-3-dev libcli11-dev libgtest-dev libbenchmark-dev librsvg2-bin"
 RUN_PACKAGES="xvfb xauth"
 TEST_PACKAGES="p7zip-full libarchive-tools zip unzip python3 imagemagick x11-apps
 binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix clang libclang-rt-14-dev
-dpkg-dev file lintian appstream desktop-file-utils openbox clang-format"
+dpkg-dev file lintian appstream desktop-file-utils openbox clang-format python3-jsonschema"
 
 install_missing() {
     local missing=()

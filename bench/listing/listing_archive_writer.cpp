@@ -1,4 +1,4 @@
-#include "listing_archive_writer.h"
+#include "bench/listing/listing_archive_writer.h"
 
 #include <cstdio>
 #include <memory>

@@ -2,9 +2,9 @@
 // and of 200,000 entries in one folder, and the tree alone for one growing folder, which must
 // grow linearly. Archives are generated into $LISTING_BENCH_DIR (default: the temp directory).
 #include "archive/archive.h"
+#include "bench/listing/listing_archive_writer.h"
 #include "browse/archive_tree.h"
 #include "browse/listing_pass.h"
-#include "listing_archive_writer.h"
 
 #include <benchmark/benchmark.h>
 

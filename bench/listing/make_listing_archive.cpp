@@ -1,5 +1,5 @@
 // make-listing-archive OUT.zip many-folders|one-folder COUNT
-#include "listing_archive_writer.h"
+#include "bench/listing/listing_archive_writer.h"
 
 #include <cstdio>
 #include <cstdlib>

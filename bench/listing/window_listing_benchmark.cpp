@@ -7,8 +7,8 @@
 #include "app/command_ids.h"
 #include "app/embedded_images.h"
 #include "app/tarnwick_window.h"
+#include "bench/listing/listing_archive_writer.h"
 #include "browse/file_tree_ctrl.h"
-#include "listing_archive_writer.h"
 #include "tests/support/choose_file.h"
 
 #include <benchmark/benchmark.h>

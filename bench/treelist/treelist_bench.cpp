@@ -2,8 +2,8 @@
 // 1,000 folders of 1,000 files, one folder of 200,000 files and 1,000,000 top-level rows;
 // expanding the big folder, scrolling to the end and Ctrl+A, each followed by the repaint the
 // user waits for. Also reports the memory per item.
-#include "tree_list_ctrl.h"
-#include "tree_list_main_window.h"
+#include "browse/treelist/tree_list_ctrl.h"
+#include "browse/treelist/tree_list_main_window.h"
 
 #include <benchmark/benchmark.h>
 #include <wx/app.h>

@@ -4,7 +4,7 @@
 #include "app/embedded_images.h"
 #include "app/tarnwick_window.h"
 #include "browse/file_tree_ctrl.h"
-#include "python_zip.h"
+#include "tests/browse/python_zip.h"
 #include "tests/support/choose_file.h"
 
 #include <gtest/gtest.h>

@@ -7,10 +7,10 @@
 #include "app/tarnwick_window.h"
 #include "browse/treelist/tree_list_main_window.h"
 #include "extract/entry_data.h"
-#include "reader_faults.h"
-#include "support/key_file.h"
+#include "tests/extract/support/key_file.h"
 #include "tests/support/paint_counter.h"
 #include "tests/support/pass_window_test.h"
+#include "tests/support/reader_faults.h"
 #include "tests/support/window_manager.h"
 
 #include <gdk/gdkx.h>

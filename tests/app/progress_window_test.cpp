@@ -8,16 +8,16 @@
 #include "browse/file_tree_ctrl.h"
 #include "browse/treelist/tree_list_main_window.h"
 #include "extract/entry_data.h"
-#include "fixtures/sample_data.h"
-#include "fixtures/zip_writer.h"
-#include "reader_faults.h"
-#include "support/disk_state.h"
-#include "support/key_file.h"
-#include "support/temp_dir.h"
+#include "tests/archive/fixtures/sample_data.h"
+#include "tests/archive/fixtures/zip_writer.h"
+#include "tests/extract/support/disk_state.h"
+#include "tests/extract/support/key_file.h"
+#include "tests/extract/support/temp_dir.h"
 #include "tests/support/choose_file.h"
 #include "tests/support/no_dialog_expected.h"
 #include "tests/support/paint_counter.h"
 #include "tests/support/pass_window_test.h"
+#include "tests/support/reader_faults.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>

@@ -1,11 +1,11 @@
 // Method 12: bzip2 entries are decompressed like deflate entries, plain and under either
 // encryption, with the CRC-32 compared at close (the authentication code under AES). Shapes from
 // our writer (libbzip2 compresses them), and archives from 7-Zip and Python's zipfile.
-#include "fixtures/bzip2_stream.h"
-#include "fixtures/sample_data.h"
-#include "fixtures/zip_writer.h"
-#include "reader_tool_oracle.h"
-#include "support/memory_archive.h"
+#include "tests/archive/fixtures/bzip2_stream.h"
+#include "tests/archive/fixtures/sample_data.h"
+#include "tests/archive/fixtures/zip_writer.h"
+#include "tests/archive/reader_tool_oracle.h"
+#include "tests/archive/support/memory_archive.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

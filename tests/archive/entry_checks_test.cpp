@@ -1,8 +1,8 @@
 // What closing an entry says, and which local headers open: the checks that tell a sound entry
 // from a damaged one without refusing shapes that writers really produce.
-#include "fixtures/sample_data.h"
-#include "fixtures/zip_writer.h"
-#include "support/memory_archive.h"
+#include "tests/archive/fixtures/sample_data.h"
+#include "tests/archive/fixtures/zip_writer.h"
+#include "tests/archive/support/memory_archive.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -1,9 +1,9 @@
 // Entry data as the caller sees it: the same plain bytes in any piece size, through every
 // encryption and method, with binary passwords used to their full length.
-#include "fixtures/sample_data.h"
-#include "fixtures/winzip_aes_encryption.h"
-#include "fixtures/zip_writer.h"
-#include "support/memory_archive.h"
+#include "tests/archive/fixtures/sample_data.h"
+#include "tests/archive/fixtures/winzip_aes_encryption.h"
+#include "tests/archive/fixtures/zip_writer.h"
+#include "tests/archive/support/memory_archive.h"
 
 #include <gtest/gtest.h>
 

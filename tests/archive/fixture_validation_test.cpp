@@ -2,10 +2,10 @@
 // CRC and, for traditional encryption, takes binary passwords) and 7-Zip (traditional and
 // WinZip AES, printable passwords only). The encryption code paths are proven here with a
 // printable password; the reader's tests then use the binary one through the same code.
-#include "fixtures/sample_data.h"
-#include "fixtures/zip_writer.h"
-#include "support/external_tool.h"
-#include "support/sample_archives.h"
+#include "tests/archive/fixtures/sample_data.h"
+#include "tests/archive/fixtures/zip_writer.h"
+#include "tests/archive/support/external_tool.h"
+#include "tests/archive/support/sample_archives.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // through a rotating set of I/O setups (hole, 32-bit slots, failing calls), so each run is the
 // same. Crashes, sanitizer reports, hangs and the target's own findings are the failures; the
 // real fuzzer explores further.
-#include "fuzz_archive_input.h"
-#include "fuzz_setup.h"
-#include "support/defect_catalogue.h"
-#include "support/sample_archives.h"
+#include "fuzz/fuzz_archive_input.h"
+#include "fuzz/fuzz_setup.h"
+#include "tests/archive/support/defect_catalogue.h"
+#include "tests/archive/support/sample_archives.h"
 
 #include <gtest/gtest.h>
 

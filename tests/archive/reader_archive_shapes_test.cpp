@@ -1,7 +1,7 @@
 // Archive shapes made by Python's zipfile at test time: entry counts around the 16-bit limit, a
 // method the reader refuses, a stub before the archive, comments and the caller's buffers, and
 // entries whose data ends before their declared size.
-#include "reader_tool_oracle.h"
+#include "tests/archive/reader_tool_oracle.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

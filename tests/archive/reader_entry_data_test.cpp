@@ -1,8 +1,8 @@
 // Entry data cases that hinge on the reader's own choices: an AES deflate entry whose final
 // deflate block lies in a block of its own, and the answers to a caller's mistakes.
-#include "fixtures/sample_data.h"
-#include "fixtures/zip_writer.h"
-#include "support/memory_archive.h"
+#include "tests/archive/fixtures/sample_data.h"
+#include "tests/archive/fixtures/zip_writer.h"
+#include "tests/archive/support/memory_archive.h"
 
 #include <gtest/gtest.h>
 

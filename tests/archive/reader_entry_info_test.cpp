@@ -1,8 +1,8 @@
 // Entry info details no tool writes on purpose: DOS date and time values outside their ranges,
 // an extra field walk that goes on right after the values it took from a longer field, and the
 // extra field read on its own.
-#include "fixtures/zip_writer.h"
-#include "support/memory_archive.h"
+#include "tests/archive/fixtures/zip_writer.h"
+#include "tests/archive/support/memory_archive.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // whole archive read through a table that offers only the 32-bit slots.
 #include "archive/archive.h"
 #include "archive/io_adapters.h"
-#include "reader_tool_oracle.h"
+#include "tests/archive/reader_tool_oracle.h"
 
 #include <gtest/gtest.h>
 

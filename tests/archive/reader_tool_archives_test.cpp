@@ -1,6 +1,6 @@
 // Archives written at test time by independent writers, read back through the reader and
 // compared field by field with Python's zipfile and byte by byte with the packed files.
-#include "reader_tool_oracle.h"
+#include "tests/archive/reader_tool_oracle.h"
 
 #include <gtest/gtest.h>
 

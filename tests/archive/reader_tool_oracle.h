@@ -4,7 +4,7 @@
 #define ORVANE_TESTS_ARCHIVE_READER_TOOL_ORACLE_H
 
 #include "archive/archive.h"
-#include "support/external_tool.h"
+#include "tests/archive/support/external_tool.h"
 
 #include <cstdint>
 #include <cstdlib>

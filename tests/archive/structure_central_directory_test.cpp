@@ -1,9 +1,9 @@
 // The central directory walk: ZIP64 values taken in their stated order from the 0x0001 field,
 // the WinZip AES field reported, other fields skipped, and an entry count of 0xFFFF not trusted.
-#include "fixtures/raw_deflate.h"
-#include "fixtures/sample_data.h"
-#include "fixtures/zip_writer.h"
-#include "support/memory_archive.h"
+#include "tests/archive/fixtures/raw_deflate.h"
+#include "tests/archive/fixtures/sample_data.h"
+#include "tests/archive/fixtures/zip_writer.h"
+#include "tests/archive/support/memory_archive.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // One table over many one-defect archives: each must stop the walk at the named stage with the
 // named code, never crash, and never pass for sound. A negative control first shows that the
 // walk accepts the sound archives, so a refusal in the table is the defect's doing.
-#include "fixtures/sample_data.h"
-#include "support/archive_walk.h"
-#include "support/defect_catalogue.h"
-#include "support/memory_source.h"
-#include "support/sample_archives.h"
+#include "tests/archive/fixtures/sample_data.h"
+#include "tests/archive/support/archive_walk.h"
+#include "tests/archive/support/defect_catalogue.h"
+#include "tests/archive/support/memory_source.h"
+#include "tests/archive/support/sample_archives.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Finding the end record: the backward search through the last 0xFFFF bytes in overlapping
 // blocks, the record nearest the end winning, stubs before the archive, and the ZIP64 record.
-#include "fixtures/sample_data.h"
-#include "fixtures/zip_writer.h"
-#include "support/archive_walk.h"
-#include "support/memory_archive.h"
+#include "tests/archive/fixtures/sample_data.h"
+#include "tests/archive/fixtures/zip_writer.h"
+#include "tests/archive/support/archive_walk.h"
+#include "tests/archive/support/memory_archive.h"
 
 #include <gtest/gtest.h>
 
@@ -18,14 +18,6 @@ ArchivePlan two_entries() {
     plan.entries = {plain_entry("a.txt", sample_content(2000, 1)),
                     plain_entry("b.bin", sample_content(500, 2), kStored)};
     return plan;
-}
-
-std::vector<Bytes> contents_of(const ArchivePlan& plan) {
-    std::vector<Bytes> contents;
-    for (const auto& entry : plan.entries) {
-        contents.push_back(entry.content);
-    }
-    return contents;
 }
 
 void expect_reads_back(const ArchivePlan& plan) {

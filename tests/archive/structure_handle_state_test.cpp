@@ -1,8 +1,8 @@
 // The handle's states: calls without a handle, without an open entry or without a valid current
 // entry are refused with their codes, and after any failure the handle still serves.
-#include "fixtures/sample_data.h"
-#include "fixtures/zip_writer.h"
-#include "support/memory_archive.h"
+#include "tests/archive/fixtures/sample_data.h"
+#include "tests/archive/fixtures/zip_writer.h"
+#include "tests/archive/support/memory_archive.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

@@ -2,11 +2,11 @@
 // turn: from then on, or on that call only, reads come up short with the error flag set and
 // seeks fail. The reader must not crash or leak, must close its stream, must answer with known
 // codes, and must never report an entry as sound whose bytes differ from an undisturbed walk.
-#include "fixtures/sample_data.h"
-#include "support/archive_walk.h"
-#include "support/defect_catalogue.h"
-#include "support/memory_source.h"
-#include "support/sample_archives.h"
+#include "tests/archive/fixtures/sample_data.h"
+#include "tests/archive/support/archive_walk.h"
+#include "tests/archive/support/defect_catalogue.h"
+#include "tests/archive/support/memory_source.h"
+#include "tests/archive/support/sample_archives.h"
 
 #include <gtest/gtest.h>
 

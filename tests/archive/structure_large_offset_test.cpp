@@ -1,11 +1,11 @@
 // Offsets beyond 4 GiB without 4 GiB of memory: the archive's bytes sit behind a hole of zeros
 // in a sparse memory source. Through the 64-bit slots everything reads back; a table with only
 // the 32-bit slots cannot reach those offsets and must say so instead of reading elsewhere.
-#include "fixtures/sample_data.h"
-#include "fixtures/zip_writer.h"
-#include "support/archive_walk.h"
-#include "support/memory_source.h"
-#include "support/sample_archives.h"
+#include "tests/archive/fixtures/sample_data.h"
+#include "tests/archive/fixtures/zip_writer.h"
+#include "tests/archive/support/archive_walk.h"
+#include "tests/archive/support/memory_source.h"
+#include "tests/archive/support/sample_archives.h"
 
 #include <gtest/gtest.h>
 
@@ -28,14 +28,6 @@ ArchivePlan entries_beyond_4_gib() {
         plan.entries.push_back(entry);
     }
     return plan;
-}
-
-std::vector<Bytes> contents_of(const ArchivePlan& plan) {
-    std::vector<Bytes> contents;
-    for (const auto& entry : plan.entries) {
-        contents.push_back(entry.content);
-    }
-    return contents;
 }
 
 struct LargeCase {

@@ -3,12 +3,12 @@
 // another's, or reaches into the central directory, fails to open with ARCHIVE_BAD_ZIP, while
 // the listing still enumerates it and the handle serves the other entries. Python's zipfile,
 // where it checks for overlaps, must agree.
-#include "fixtures/raw_deflate.h"
-#include "fixtures/sample_data.h"
-#include "fixtures/zip_writer.h"
-#include "support/external_tool.h"
-#include "support/memory_archive.h"
-#include "support/memory_source.h"
+#include "tests/archive/fixtures/raw_deflate.h"
+#include "tests/archive/fixtures/sample_data.h"
+#include "tests/archive/fixtures/zip_writer.h"
+#include "tests/archive/support/external_tool.h"
+#include "tests/archive/support/memory_archive.h"
+#include "tests/archive/support/memory_source.h"
 
 #include <gtest/gtest.h>
 

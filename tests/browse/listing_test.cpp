@@ -4,9 +4,9 @@
 #include "browse/archive_tree.h"
 #include "browse/archive_tree_printer.h"
 #include "browse/listing_pass.h"
-#include "python_zip.h"
-#include "reader_faults.h"
-#include "recording_progress.h"
+#include "tests/browse/python_zip.h"
+#include "tests/support/reader_faults.h"
+#include "tests/support/recording_progress.h"
 
 #include <gtest/gtest.h>
 

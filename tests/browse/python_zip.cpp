@@ -1,4 +1,4 @@
-#include "python_zip.h"
+#include "tests/browse/python_zip.h"
 
 #include <gtest/gtest.h>
 

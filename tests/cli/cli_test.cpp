@@ -2,10 +2,12 @@
 // standard streams as pipes or as a pseudo-terminal, checking what it prints, what it writes and
 // its exit status.
 #include "browse/printable_text.h"
-#include "fixtures/sample_data.h"
-#include "fixtures/zip_writer.h"
-#include "support/disk_state.h"
-#include "support/temp_dir.h"
+#include "tests/archive/fixtures/sample_data.h"
+#include "tests/archive/fixtures/zip_writer.h"
+#include "tests/extract/support/disk_state.h"
+#include "tests/extract/support/temp_dir.h"
+#include "tests/support/placeholders.h"
+#include "tests/support/quarantine_entries.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +25,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -166,19 +169,6 @@ Result InterruptWhenShown(const std::vector<std::string>& args, const std::strin
     });
 }
 
-zipfix::EntryPlan Stored(std::string_view name, std::string_view content) {
-    zipfix::EntryPlan entry = zipfix::plain_entry(name, zipfix::bytes_of(content), zipfix::kStored);
-    entry.encryption = zipfix::Encryption::traditional;
-    entry.password = zipfix::binary_password();
-    return entry;
-}
-
-zipfix::EntryPlan Utf8Named(zipfix::EntryPlan entry) {
-    entry.edit_central = [](zipfix::CentralHeader& header) { header.flags |= 0x800; };
-    entry.edit_local = [](zipfix::LocalRecord& record) { record.header.flags |= 0x800; };
-    return entry;
-}
-
 // The entry's central size says 5 GiB (a ZIP64 field), whatever its data holds.
 zipfix::EntryPlan DeclaredHuge(std::string_view name) {
     zipfix::EntryPlan entry = Stored(name, "tiny");
@@ -189,21 +179,6 @@ zipfix::EntryPlan DeclaredHuge(std::string_view name) {
             size.push_back(static_cast<uint8_t>((uint64_t{5} << 30) >> shift));
         header.extra = zipfix::extra_field(zipfix::kZip64ExtraId, size);
     };
-    return entry;
-}
-
-// A stored entry whose last stored byte is changed after encryption: only the CRC-32 at its
-// end notices.
-zipfix::EntryPlan Tampered(std::string_view name, std::string_view content) {
-    zipfix::EntryPlan entry = Stored(name, content);
-    entry.edit_local = [](zipfix::LocalRecord& record) { record.data.back() ^= 0x20; };
-    return entry;
-}
-
-// An entry whose central header no longer starts with its signature.
-zipfix::EntryPlan BadCentralHeader(std::string_view name) {
-    zipfix::EntryPlan entry = Stored(name, "x");
-    entry.edit_central = [](zipfix::CentralHeader& header) { header.signature = 0; };
     return entry;
 }
 
@@ -254,12 +229,11 @@ protected:
     TempDir m_root;
 };
 
-// Runs a Python script (Python's parsers judge our documents) with these arguments; its
-// standard output, or "exit N" when it fails.
-std::string RunPython(const fs::path& directory, const std::string& script,
-                      const std::vector<std::string>& args) {
-    WriteWholeFile(directory / "check.py", script.data(), script.size());
-    std::string command = "python3 '" + (directory / "check.py").string() + "'";
+// Runs a check of list_json_checks.py on the JSON listing in `listing` (Python's parser judges
+// our documents); its standard output, or "exit N" when it fails.
+std::string CheckListing(const std::string& check, const fs::path& listing,
+                         const std::vector<std::string>& args = {}) {
+    std::string command = "python3 '" LIST_JSON_CHECKS "' " + check + " '" + listing.string() + "'";
     for (const std::string& arg : args)
         command += " '" + arg + "'";
     std::string out;
@@ -287,13 +261,7 @@ std::vector<std::string> LinesOf(const std::string& text) {
 std::vector<std::pair<std::string, uint64_t>> JsonEntries(const fs::path& directory,
                                                           const std::string& json) {
     WriteWholeFile(directory / "list.json", json.data(), json.size());
-    const std::string out =
-        RunPython(directory,
-                  "import json, sys\n"
-                  "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
-                  "for e in d['entries']:\n"
-                  "    print(e['path'].encode('utf-8').hex(), e['uncompressedSize'])\n",
-                  {(directory / "list.json").string()});
+    const std::string out = CheckListing("entries", directory / "list.json");
     std::vector<std::pair<std::string, uint64_t>> entries;
     for (const std::string& line : LinesOf(out)) {
         const size_t space = line.find(' ');
@@ -327,23 +295,8 @@ TEST_F(CliTest, ListJsonIsOneDocumentWithEveryEntry) {
     const Result json = RunProgram({"list", "--json", TreeArchive(true)});
     ASSERT_EQ(json.status, 0) << json.err;
     WriteWholeFile(m_root / "list.json", json.out.data(), json.out.size());
-    const std::string checked = RunPython(
-        m_root.Path(),
-        "import json, sys\n"
-        "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
-        "paths = [x['path'] for x in d['entries']]\n"
-        "assert paths == ['docs/sub/b.bin', 'docs/a.txt', 'node', 'node/inner',\n"
-        "                 '\\u041f\\u0440\\u0438/\\u0444.txt', 'big.iso', 'top.txt'], paths\n"
-        "n = {x['path']: x for x in d['entries']}\n"
-        "assert n['node']['uncompressedSize'] == 9\n"
-        "b = n['big.iso']\n"
-        "assert b['uncompressedSize'] == 5 << 30, b\n"
-        "assert b['encryption'] == 'traditional' and b['method'] == 'stored'\n"
-        "assert b['modified'] == '2025-12-14T09:19:26'\n"
-        "assert len(b['crc32']) == 8\n"
-        "assert d['archive'] == sys.argv[2] and 'archiveBytes' not in d\n"
-        "print('ok')\n",
-        {(m_root / "list.json"), m_root / "archive.zip"});
+    const std::string checked =
+        CheckListing("tree-archive", m_root / "list.json", {m_root / "archive.zip"});
     EXPECT_EQ(checked, "ok\n") << json.out;
 }
 
@@ -374,15 +327,9 @@ TEST_F(CliTest, ListJsonGivesEachEntrysTimeOrNull) {
     const Result json = RunProgram({"list", "--json", Archive(entries)});
     ASSERT_EQ(json.status, 0) << json.err;
     WriteWholeFile(m_root / "list.json", json.out.data(), json.out.size());
-    EXPECT_EQ(RunPython(m_root.Path(),
-                        "import json, sys\n"
-                        "d = json.load(open(sys.argv[1], encoding='utf-8'))['entries']\n"
-                        "order = sys.argv[2].split(',')\n"
-                        "by = {x['path']: x['modified'] for x in d}\n"
-                        "print([by[name] for name in order])\n",
-                        {m_root / "list.json",
-                         "first-possible,last-of-a-year,month-0,month-13,day-0,hour-24,"
-                         "minute-60,second-60"}),
+    EXPECT_EQ(CheckListing("modified-times", m_root / "list.json",
+                           {"first-possible,last-of-a-year,month-0,month-13,day-0,hour-24,"
+                            "minute-60,second-60"}),
               expected)
         << json.out;
 }
@@ -421,18 +368,8 @@ TEST_F(CliTest, ListShowsEveryEntryWithItsOwnSizes) {
               0);
     const Result seven = RunProgram({"list", "--json", m_root / "seven.zip"});
     WriteWholeFile(m_root / "seven.json", seven.out.data(), seven.out.size());
-    const std::string checked = RunPython(
-        m_root.Path(),
-        "import json, sys, zlib\n"
-        "d = json.load(open(sys.argv[1], encoding='utf-8'))['entries']\n"
-        "assert [(x['path'], x['uncompressedSize']) for x in d] == [('a/b', 6), ('a/b/c', 1),\n"
-        "    ('a.txt', 5), ('a.txt', 10), ('aes1', 8), ('aes2', 8)], d\n"
-        "assert d[4]['crc32'] == '%08x' % zlib.crc32(b'crc kept'), d[4]\n"
-        "assert d[5]['crc32'] is None, d[5]\n"
-        "s = json.load(open(sys.argv[2], encoding='utf-8'))['entries']\n"
-        "assert s[0]['encryption'] == 'winzip-aes' and s[0]['crc32'] is None, s\n"
-        "print('ok')\n",
-        {m_root / "list.json", m_root / "seven.json"});
+    const std::string checked =
+        CheckListing("own-sizes", m_root / "list.json", {m_root / "seven.json"});
     EXPECT_EQ(checked, "ok\n") << json.out << seven.out;
 }
 
@@ -481,14 +418,7 @@ TEST_F(CliTest, ListEscapesWhatWouldDriveATerminalOrBreakARow) {
         parsed.push_back(path);
     EXPECT_EQ(parsed, rawNames);
     // The archive's path is not UTF-8: readable with U+FFFD, and exact as bytes.
-    const std::string archivePath =
-        RunPython(m_root.Path(),
-                  "import json, os, sys\n"
-                  "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
-                  "path = os.fsencode(sys.argv[2])\n"
-                  "print(d['archive'] == path.decode('utf-8', 'replace'),\n"
-                  "      bytes.fromhex(d['archiveBytes']) == path)\n",
-                  {m_root / "list.json", archive});
+    const std::string archivePath = CheckListing("archive-path", m_root / "list.json", {archive});
     EXPECT_EQ(archivePath, "True True\n");
 }
 
@@ -519,6 +449,7 @@ struct SelectionCase {
     const char* name;
     std::vector<std::string> paths;
     DiskState written;
+    int status = 0; // 1 where a selected file entry is passed over (the file that is a folder)
 };
 
 void PrintTo(const SelectionCase& c, std::ostream* out) {
@@ -532,7 +463,7 @@ TEST_P(CliSelection, ExtractsWhatThePathsSelect) {
     std::vector<std::string> args = {"extract", TreeArchive(), "-d", m_root / "out"};
     args.insert(args.end(), c.paths.begin(), c.paths.end());
     const Result result = RunProgram(WithKey(args));
-    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.status, c.status) << result.err;
     EXPECT_EQ(ReadDiskState(m_root / "out"), c.written);
 }
 
@@ -541,12 +472,13 @@ const SelectionCase kSelections[] = {
      {},
      {"docs/", "docs/a.txt=a", "docs/sub/", "docs/sub/b.bin=bb", "node/", "node/inner=inner",
       "top.txt=" + std::string(100, 't'), "\xd0\x9f\xd1\x80\xd0\xb8/",
-      "\xd0\x9f\xd1\x80\xd0\xb8/\xd1\x84.txt=cyr"}},
+      "\xd0\x9f\xd1\x80\xd0\xb8/\xd1\x84.txt=cyr"},
+     1},
     {"OneFolderAsListed", {"docs/"}, {"docs/", "docs/a.txt=a", "docs/sub/", "docs/sub/b.bin=bb"}},
     {"OneFolderWithoutItsSlash", {"docs/sub"}, {"docs/", "docs/sub/", "docs/sub/b.bin=bb"}},
     {"OneFile", {"top.txt"}, {"top.txt=" + std::string(100, 't')}},
     // As in the window: selecting a folder that is also a file takes what lies below it.
-    {"FolderThatIsAlsoAFile", {"node/"}, {"node/", "node/inner=inner"}},
+    {"FolderThatIsAlsoAFile", {"node/"}, {"node/", "node/inner=inner"}, 1},
     // Without the slash, as `list` prints the file's row, the path names the file.
     {"FileThatIsAlsoAFolder", {"node"}, {"node=node file"}},
     {"FileInsideASelectedFolderOnce",
@@ -663,12 +595,63 @@ TEST_F(CliTest, EmptyNamedFolderSelectsWhatItsPathCovers) {
     EXPECT_EQ(ReadDiskState(m_root / "out"), DiskState({"a/", "a/b=b", "a/c=c"}));
 }
 
-TEST_F(CliTest, ExtractSkipsEntriesThatWouldClimbOut) {
-    const std::string archive = Archive({Stored("../evil", "evil"), Stored("ok", "ok")});
-    const Result result = RunProgram(WithKey({"extract", archive, "-d", m_root / "work/out"}));
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(ReadDiskState(m_root / "work"), DiskState({"out/", "out/ok=ok"}));
+// Every selected entry that is not written is named on standard error, counted in the summary
+// and makes the status 1, as unzip and bsdtar do; --quiet drops the lines, not the status.
+struct PassedOverCase {
+    const char* name;
+    std::vector<zipfix::EntryPlan> entries;
+    std::string line;
+    DiskState written;
+};
+
+void PrintTo(const PassedOverCase& c, std::ostream* out) {
+    *out << c.name;
 }
+
+class CliPassedOver : public CliTest, public testing::WithParamInterface<PassedOverCase> {};
+
+TEST_P(CliPassedOver, IsReportedCountedAndFailsTheRun) {
+    const PassedOverCase& c = GetParam();
+    const std::string archive = Archive(c.entries);
+    Result result = RunProgram(WithKey({"extract", archive, "-d", m_root / "work/out"}));
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(
+        LinesOf(result.err),
+        std::vector<std::string>(
+            {"sequestor: " + c.line, "sequestor: 1 extracted, 0 kept, 0 failed, 1 passed over"}));
+    EXPECT_EQ(ReadDiskState(m_root / "work"), c.written);
+
+    fs::remove_all(m_root / "work");
+    result = RunProgram(WithKey({"extract", archive, "-d", m_root / "work/out", "--quiet"}));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "");
+}
+
+const PassedOverCase kPassedOver[] = {
+    {"ParentComponent",
+     {Stored("../evil", "evil"), Stored("ok", "ok")},
+     "passed over '../evil': a \"..\" component would lead out of the target directory",
+     {"out/", "out/ok=ok"}},
+    {"FileThatTheTreeShowsAsAFolder",
+     {Stored("node", "file"), Stored("node/inner", "inner")},
+     "passed over 'node': other entries lie below its path, which is a folder for them",
+     {"out/", "out/node/", "out/node/inner=inner"}},
+    // The first entry of a path is written, as the tree and the listing show its sizes; a later
+    // one would silently replace it, or ask about a file that this very run wrote.
+    {"Duplicate",
+     {Stored("same", "first"), Stored("same", "second")},
+     "passed over 'same': an earlier entry has the same path",
+     {"out/", "out/same=first"}},
+    {"DuplicateThroughAnEmptyComponent",
+     {Stored("a/b", "first"), Stored("a//b", "second")},
+     "passed over 'a//b': an earlier entry has the same path",
+     {"out/", "out/a/", "out/a/b=first"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, CliPassedOver, testing::ValuesIn(kPassedOver),
+                         [](const testing::TestParamInfo<PassedOverCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Empty components and a leading separator once led the toolkit to an assertion, whose message
 // the program printed: no toolkit message ever reaches the user.
@@ -738,8 +721,10 @@ TEST_F(CliTest, KeepGoingReportsEveryFailureAndGoesOn) {
                               "/bad': integrity check failed"),
               std::string::npos)
         << result.err;
-    EXPECT_NE(result.err.find("2 extracted, 0 kept, 1 failed"), std::string::npos) << result.err;
-    EXPECT_EQ(ReadDiskState(m_root / "out"), DiskState({"bad=damageD", "first=1", "last=3"}));
+    EXPECT_NE(result.err.find("2 extracted, 0 kept, 1 failed, 0 passed over"), std::string::npos)
+        << result.err;
+    // The entry that failed its check is not left under its name, damaged.
+    EXPECT_EQ(ReadDiskState(m_root / "out"), DiskState({"first=1", "last=3"}));
 
     // Quiet: the failure, and no summary.
     fs::remove_all(m_root / "out");
@@ -752,7 +737,7 @@ TEST_F(CliTest, KeepGoingReportsEveryFailureAndGoesOn) {
     fs::remove_all(m_root / "out");
     result = RunProgram(WithKey({"extract", archive, "-d", m_root / "out"}));
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(ReadDiskState(m_root / "out"), DiskState({"bad=damageD", "first=1"}));
+    EXPECT_EQ(ReadDiskState(m_root / "out"), DiskState({"first=1"}));
 }
 
 TEST_F(CliTest, TestChecksEveryEntryWritingNothing) {
@@ -801,12 +786,34 @@ TEST_F(CliTest, EachCommandsHelpShowsItsOptions) {
     EXPECT_EQ(RunProgram({"list", "--help"}).out.find("--password-file"), std::string::npos);
 }
 
+// How the program ends when run with some arguments: written as
+// StatusCase("Name").Given(...).Exits(...).Says(...), each field by its name.
 struct StatusCase {
+    using Arguments = std::function<std::vector<std::string>(const fs::path& root)>;
+
+    explicit StatusCase(const char* rowName) : name(rowName) {}
+    StatusCase& Given(Arguments makeArgs) {
+        args = std::move(makeArgs);
+        return *this;
+    }
+    StatusCase& Exits(int exitStatus) {
+        status = exitStatus;
+        return *this;
+    }
+    StatusCase& Says(const char* part) {
+        message = part;
+        return *this;
+    }
+    StatusCase& AsOrdinaryUser() {
+        asOrdinaryUser = true;
+        return *this;
+    }
+
     const char* name;
     // The arguments, given the test's directory (which holds the key file).
-    std::function<std::vector<std::string>(const fs::path& root)> args;
-    int status;
-    const char* message; // a part of what standard error says; {R} the test's directory
+    Arguments args;
+    int status = 0;
+    const char* message = ""; // a part of what standard error says; {R} the test's directory
     bool asOrdinaryUser = false;
 };
 
@@ -822,9 +829,7 @@ TEST_P(CliStatus, SaysWhyAndExitsWithItsStatus) {
                                            fs::perms::others_exec);
     const Result result = RunProgram(c.args(m_root.Path()), options);
     EXPECT_EQ(result.status, c.status) << result.err;
-    std::string expected = c.message;
-    for (size_t at; (at = expected.find("{R}")) != std::string::npos;)
-        expected.replace(at, 3, m_root.Path().string());
+    const std::string expected = Expand(c.message, "{R}", m_root.Path().string());
     EXPECT_NE(result.err.find(expected), std::string::npos) << result.err;
     // Usage errors too: every message is a line that names the program.
     for (const std::string& line : LinesOf(result.err))
@@ -839,120 +844,147 @@ std::vector<std::string> ExtractTo(const fs::path& root,
 using Args = std::vector<std::string>;
 
 const StatusCase kStatuses[] = {
-    {"NoCommand", [](const fs::path&) { return Args{}; }, 2, "no command given"},
-    {"UnknownCommand",
-     [](const fs::path&) {
-         return Args{"--quiet", "lsit", "a.zip"};
-     },
-     2, "unknown command 'lsit'"},
-    {"UnknownOption",
-     [](const fs::path&) {
-         return Args{"list", "--no-such-option", "a.zip"};
-     },
-     2, "--no-such-option"},
-    {"ExtractWithoutDirectory",
-     [](const fs::path&) {
-         return Args{"extract", "a.zip"};
-     },
-     2, "--directory"},
-    {"UnknownOverwritePolicy",
-     [](const fs::path&) { return Args{"extract", "a.zip", "-d", "out", "--overwrite", "maybe"}; },
-     2, "maybe"},
-    {"PathNotInTheArchive",
-     [](const fs::path& root) {
-         Args args = ExtractTo(root, {Stored("a", "a")});
-         args.push_back("b");
-         return args;
-     },
-     2, "no such path in the archive: 'b'"},
-    {"MissingArchive",
-     [](const fs::path& root) {
-         return WithKey(root, {"extract", (root / "none.zip").string(), "-d", "out"});
-     },
-     1, "cannot open '{R}/none.zip': No such file or directory"},
-    {"NotAnArchive",
-     [](const fs::path& root) {
-         WriteWholeFile(root / "text.zip", "text", 4);
-         return Args{"list", (root / "text.zip").string()};
-     },
-     1, "not a readable ZIP archive"},
+    StatusCase("NoCommand")
+        .Given([](const fs::path&) { return Args{}; })
+        .Exits(2)
+        .Says("no command given"),
+    StatusCase("UnknownCommand")
+        .Given([](const fs::path&) {
+            return Args{"--quiet", "lsit", "a.zip"};
+        })
+        .Exits(2)
+        .Says("unknown command 'lsit'"),
+    StatusCase("UnknownOption")
+        .Given([](const fs::path&) {
+            return Args{"list", "--no-such-option", "a.zip"};
+        })
+        .Exits(2)
+        .Says("--no-such-option"),
+    StatusCase("ExtractWithoutDirectory")
+        .Given([](const fs::path&) {
+            return Args{"extract", "a.zip"};
+        })
+        .Exits(2)
+        .Says("--directory"),
+    StatusCase("UnknownOverwritePolicy")
+        .Given([](const fs::path&) {
+            return Args{"extract", "a.zip", "-d", "out", "--overwrite", "maybe"};
+        })
+        .Exits(2)
+        .Says("maybe"),
+    StatusCase("PathNotInTheArchive")
+        .Given([](const fs::path& root) {
+            Args args = ExtractTo(root, {Stored("a", "a")});
+            args.push_back("b");
+            return args;
+        })
+        .Exits(2)
+        .Says("no such path in the archive: 'b'"),
+    StatusCase("MissingArchive")
+        .Given([](const fs::path& root) {
+            return WithKey(root, {"extract", (root / "none.zip").string(), "-d", "out"});
+        })
+        .Exits(1)
+        .Says("cannot open '{R}/none.zip': No such file or directory"),
+    StatusCase("NotAnArchive")
+        .Given([](const fs::path& root) {
+            WriteWholeFile(root / "text.zip", "text", 4);
+            return Args{"list", (root / "text.zip").string()};
+        })
+        .Exits(1)
+        .Says("not a readable ZIP archive"),
     // Every command words a damaged central directory alike.
-    {"DamagedCentralDirectoryListed",
-     [](const fs::path& root) {
-         return Args{"list", WriteArchive(root, {Stored("a", "a"), BadCentralHeader("b")})};
-     },
-     1, "sequestor: cannot read the archive: its central directory is damaged"},
-    {"DamagedCentralDirectoryChecked",
-     [](const fs::path& root) {
-         return WithKey(root,
-                        {"test", WriteArchive(root, {Stored("a", "a"), BadCentralHeader("b")})});
-     },
-     1, "sequestor: cannot read the archive: its central directory is damaged"},
-    {"ArchiveThatIsNotAFile",
-     [](const fs::path&) {
-         return Args{"list", "/dev/null"};
-     },
-     1, "cannot open '/dev/null': not a regular file"},
-    {"ArchiveTheUserMayNotRead",
-     [](const fs::path& root) {
-         const std::string archive = WriteArchive(root, {Stored("a", "a")});
-         fs::permissions(archive, fs::perms::none);
-         return Args{"list", archive};
-     },
-     1, "cannot open '{R}/archive.zip': Permission denied", true},
-    {"MissingKeyFile",
-     [](const fs::path& root) {
-         Args args = ExtractTo(root, {Stored("a", "a")});
-         args[1] = "/no/such/key";
-         return args;
-     },
-     1, "no archive password: cannot read the key file '/no/such/key'"},
-    {"WrongPassword",
-     [](const fs::path& root) {
-         zipfix::EntryPlan entry = Stored("a", "a");
-         entry.encryption = zipfix::Encryption::winzip_aes;
-         entry.password = zipfix::ascii_password();
-         return ExtractTo(root, {entry});
-     },
-     1, "cannot extract file '{R}/out/a': wrong password"},
-    {"UnsupportedMethod",
-     [](const fs::path& root) {
-         zipfix::EntryPlan entry = Stored("a", "a");
-         entry.method = 14; // LZMA
-         return ExtractTo(root, {entry});
-     },
-     1, "unsupported compression method 14"},
+    StatusCase("DamagedCentralDirectoryListed")
+        .Given([](const fs::path& root) {
+            return Args{"list", WriteArchive(root, {Stored("a", "a"),
+                                                    WithBadCentralHeader(Stored("b", "x"))})};
+        })
+        .Exits(1)
+        .Says("sequestor: cannot read the archive: its central directory is damaged"),
+    StatusCase("DamagedCentralDirectoryChecked")
+        .Given([](const fs::path& root) {
+            return WithKey(root,
+                           {"test", WriteArchive(root, {Stored("a", "a"),
+                                                        WithBadCentralHeader(Stored("b", "x"))})});
+        })
+        .Exits(1)
+        .Says("sequestor: cannot read the archive: its central directory is damaged"),
+    StatusCase("ArchiveThatIsNotAFile")
+        .Given([](const fs::path&) {
+            return Args{"list", "/dev/null"};
+        })
+        .Exits(1)
+        .Says("cannot open '/dev/null': not a regular file"),
+    StatusCase("ArchiveTheUserMayNotRead")
+        .Given([](const fs::path& root) {
+            const std::string archive = WriteArchive(root, {Stored("a", "a")});
+            fs::permissions(archive, fs::perms::none);
+            return Args{"list", archive};
+        })
+        .Exits(1)
+        .Says("cannot open '{R}/archive.zip': Permission denied")
+        .AsOrdinaryUser(),
+    StatusCase("MissingKeyFile")
+        .Given([](const fs::path& root) {
+            Args args = ExtractTo(root, {Stored("a", "a")});
+            args[1] = "/no/such/key";
+            return args;
+        })
+        .Exits(1)
+        .Says("no archive password: cannot read the key file '/no/such/key'"),
+    StatusCase("WrongPassword")
+        .Given([](const fs::path& root) {
+            zipfix::EntryPlan entry = Stored("a", "a");
+            entry.encryption = zipfix::Encryption::winzip_aes;
+            entry.password = zipfix::ascii_password();
+            return ExtractTo(root, {entry});
+        })
+        .Exits(1)
+        .Says("cannot extract file '{R}/out/a': wrong password"),
+    StatusCase("UnsupportedMethod")
+        .Given([](const fs::path& root) {
+            zipfix::EntryPlan entry = Stored("a", "a");
+            entry.method = 14; // LZMA
+            return ExtractTo(root, {entry});
+        })
+        .Exits(1)
+        .Says("unsupported compression method 14"),
     // A directory that cannot be made is named, not the deeper one that the file goes in.
-    {"ChosenDirectoryBelowAFile",
-     [](const fs::path& root) {
-         WriteWholeFile(root / "file", "f", 1);
-         return WithKey(root, {"extract", WriteArchive(root, {Stored("a/b/c", "c")}), "-d",
-                               (root / "file/out").string()});
-     },
-     1, "cannot create directory '{R}/file': a link or a file stands in the way"},
-    {"FileWhereAFolderGoes",
-     [](const fs::path& root) {
-         CreateDiskState(root / "out", {"a=file"});
-         return ExtractTo(root, {Stored("a/b/c", "c")});
-     },
-     1, "cannot create directory '{R}/out/a': a link or a file stands in the way"},
-    {"FolderTheUserMayNotWrite",
-     [](const fs::path& root) {
-         fs::create_directories(root / "out");
-         fs::permissions(root / "out", fs::perms::owner_read | fs::perms::owner_exec |
-                                           fs::perms::others_read | fs::perms::others_exec);
-         return ExtractTo(root, {Stored("a/b/c", "c")});
-     },
-     1, "cannot create directory '{R}/out/a': Permission denied", true},
+    StatusCase("ChosenDirectoryBelowAFile")
+        .Given([](const fs::path& root) {
+            WriteWholeFile(root / "file", "f", 1);
+            return WithKey(root, {"extract", WriteArchive(root, {Stored("a/b/c", "c")}), "-d",
+                                  (root / "file/out").string()});
+        })
+        .Exits(1)
+        .Says("cannot create directory '{R}/file': a link or a file stands in the way"),
+    StatusCase("FileWhereAFolderGoes")
+        .Given([](const fs::path& root) {
+            CreateDiskState(root / "out", {"a=file"});
+            return ExtractTo(root, {Stored("a/b/c", "c")});
+        })
+        .Exits(1)
+        .Says("cannot create directory '{R}/out/a': a link or a file stands in the way"),
+    StatusCase("FolderTheUserMayNotWrite")
+        .Given([](const fs::path& root) {
+            fs::create_directories(root / "out");
+            fs::permissions(root / "out", fs::perms::owner_read | fs::perms::owner_exec |
+                                              fs::perms::others_read | fs::perms::others_exec);
+            return ExtractTo(root, {Stored("a/b/c", "c")});
+        })
+        .Exits(1)
+        .Says("cannot create directory '{R}/out/a': Permission denied")
+        .AsOrdinaryUser(),
     // Nested deeper than the system takes a path: no one directory on the way is at fault.
-    {"NameLongerThanTheSystemTakes",
-     [](const fs::path& root) {
-         std::string name;
-         for (int level = 0; level < 3000; ++level)
-             name += "a/";
-         return ExtractTo(root, {Stored(name + "x", "x")});
-     },
-     1, "/a/a': File name too long"},
+    StatusCase("NameLongerThanTheSystemTakes")
+        .Given([](const fs::path& root) {
+            std::string name;
+            for (int level = 0; level < 3000; ++level)
+                name += "a/";
+            return ExtractTo(root, {Stored(name + "x", "x")});
+        })
+        .Exits(1)
+        .Says("/a/a': File name too long"),
 };
 
 void PrintTo(const StatusCase& c, std::ostream* out) {
@@ -1147,6 +1179,382 @@ TEST_F(CliTest, InterruptLeavesNothingOfTheEntryBehind) {
     EXPECT_TRUE(interrupted);
     EXPECT_EQ(result.status, 130) << result.out;
     EXPECT_EQ(ReadDiskState(m_root / "out"), DiskState({"big=old", "first=1"}));
+}
+
+// Runs the program with its output in files, and sends `signal` once `due` holds (looked at
+// every millisecond); `sent` tells whether it was.
+Result RunAndSignal(const fs::path& directory, const std::vector<std::string>& args,
+                    const std::function<bool()>& due, int signal, bool& sent) {
+    const std::string out = (directory / "stdout").string();
+    const std::string err = (directory / "stderr").string();
+    const pid_t child = fork();
+    if (child == 0) {
+        dup2(open("/dev/null", O_RDONLY), 0);
+        dup2(open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 1);
+        dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+        ExecProgram(args);
+    }
+    sent = false;
+    int wait = 0;
+    while (waitpid(child, &wait, WNOHANG) == 0) {
+        if (!sent && due()) {
+            kill(child, signal);
+            sent = true;
+        }
+        usleep(1000);
+    }
+    return {StatusOf(wait), ReadWholeFile(out), ReadWholeFile(err)};
+}
+
+// A temporary file with a mebibyte of an entry in it somewhere below `directory`: a large entry
+// is being written.
+bool TemporaryFileBelow(const fs::path& directory) {
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(directory, error), end; !error && it != end;
+         it.increment(error)) {
+        if (it->path().filename().string().rfind(".sequestor-", 0) == 0 &&
+            it->is_regular_file(error) && it->file_size(error) > (1u << 20))
+            return true;
+    }
+    return false;
+}
+
+// The disk state without the temporary files, and how many there were.
+DiskState WithoutTemporaryFiles(const DiskState& state, size_t& temporaryFiles) {
+    DiskState kept;
+    temporaryFiles = 0;
+    for (const std::string& line : state) {
+        if (line.find(".sequestor-") != std::string::npos)
+            ++temporaryFiles;
+        else
+            kept.push_back(line);
+    }
+    return kept;
+}
+
+// A stop signal mid-entry ends the run as Ctrl+C does: nothing under the entry's name, an old
+// file as it was, the folders made for the entry gone, status 128 + signal. A killed run (SIGKILL)
+// can leave only its temporary file, never a part of the entry under its name.
+TEST_F(CliTest, StopSignalsMidEntryLeaveNothingUnderTheEntrysName) {
+    const std::string big(64 << 20, 'x');
+    const std::string archive =
+        Archive({Stored("first", "1"), Stored("deep/er/big", big), Stored("big", big)});
+    struct Case {
+        const char* place;
+        std::string path; // the entry chosen
+        DiskState before;
+        DiskState after;
+        DiskState afterKill; // without the temporary file, which a kill leaves
+    };
+    const Case cases[] = {
+        {"new file", "deep/er/big", {}, {"first=1"}, {"deep/", "deep/er/", "first=1"}},
+        {"overwrite", "big", {"big=old"}, {"big=old", "first=1"}, {"big=old", "first=1"}},
+    };
+    for (const Case& c : cases) {
+        for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGKILL}) {
+            SCOPED_TRACE(std::string(c.place) + ", signal " + std::to_string(signal));
+            fs::remove_all(m_root / "out");
+            CreateDiskState(m_root / "out", c.before);
+            bool sent = false;
+            const Result result = RunAndSignal(
+                m_root.Path(),
+                WithKey({"extract", archive, "-d", m_root / "out", "--overwrite", "always", "first",
+                         c.path}),
+                [&] { return TemporaryFileBelow(m_root / "out"); }, signal, sent);
+            ASSERT_TRUE(sent) << result.err;
+            EXPECT_EQ(result.status, 128 + signal) << result.err;
+            size_t temporaryFiles = 0;
+            const DiskState state =
+                WithoutTemporaryFiles(ReadDiskState(m_root / "out"), temporaryFiles);
+            if (signal == SIGKILL) {
+                EXPECT_EQ(state, c.afterKill);
+                EXPECT_EQ(temporaryFiles, 1u);
+            } else {
+                EXPECT_EQ(state, c.after);
+                EXPECT_EQ(temporaryFiles, 0u);
+                EXPECT_NE(result.err.find("the file being written was not left behind"),
+                          std::string::npos)
+                    << result.err;
+            }
+        }
+    }
+}
+
+// The files carry the archive's times, as in the window; --no-times gives them the time of
+// their writing.
+TEST_F(CliTest, FilesCarryTheArchivesTimesUnlessAskedNotTo) {
+    zipfix::EntryPlan entry = Stored("dated", "d");
+    entry.extra_central = zipfix::extra_field(0x5455, {0x01, 0x00, 0xCA, 0x9A, 0x3B}); // 1e9
+    const std::string archive = Archive({entry});
+    const auto modified = [&] {
+        struct stat status {};
+        stat((m_root / "out/dated").c_str(), &status);
+        return static_cast<int64_t>(status.st_mtime);
+    };
+    Result result = RunProgram(WithKey({"extract", archive, "-d", m_root / "out"}));
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(modified(), 1000000000);
+
+    fs::remove_all(m_root / "out");
+    const int64_t before = std::time(nullptr);
+    result = RunProgram(WithKey({"extract", archive, "-d", m_root / "out", "--no-times"}));
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_GE(modified(), before);
+}
+
+// Runs a Python script (Python's parsers judge our documents) with these arguments; its
+// standard output, or "exit N" when it fails.
+std::string RunPython(const fs::path& directory, const std::string& script,
+                      const std::vector<std::string>& args) {
+    WriteWholeFile(directory / "check.py", script.data(), script.size());
+    std::string command = "python3 '" + (directory / "check.py").string() + "'";
+    for (const std::string& arg : args)
+        command += " '" + arg + "'";
+    std::string out;
+    std::FILE* pipe = popen(command.c_str(), "r");
+    char buffer[4096];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, got);
+    const int status = pclose(pipe);
+    return status == 0 ? out : "exit " + std::to_string(status) + ": " + out;
+}
+
+// Validates a restore report against the schema, checks each written file's size and CRC-32
+// (Python's zlib judges), and prints, for each entry, "name<TAB>outcome<TAB>reason or cause",
+// then a line "CHECK" and, for each written file, "sha256  targetPath" in the form that
+// sha256sum -c reads.
+const char* const kReadReport = R"(
+import json, sys, zlib, jsonschema
+schema = json.load(open(sys.argv[1], encoding='utf-8'))
+report = json.load(open(sys.argv[2], encoding='utf-8'))
+jsonschema.Draft202012Validator(schema).validate(report)
+for e in report['entries']:
+    if e['outcome'] == 'written':
+        data = open(e['targetPath'], 'rb').read()
+        assert e['size'] == len(data), e
+        assert e['crc32'] == '%08x' % zlib.crc32(data), e
+for e in report['entries']:
+    print('\t'.join([e['name'], e['outcome'], e.get('reason', e.get('cause', ''))]))
+print('CHECK')
+for e in report['entries']:
+    if e['outcome'] == 'written':
+        print(e['sha256'] + '  ' + e['targetPath'])
+)";
+
+struct ReadReport {
+    std::vector<std::string> entries;
+    std::string checksums; // for sha256sum -c
+};
+
+ReadReport ValidatedReport(const fs::path& directory, const std::string& report) {
+    WriteWholeFile(directory / "report.json", report.data(), report.size());
+    const std::string out =
+        RunPython(directory, kReadReport, {REPORT_SCHEMA, (directory / "report.json").string()});
+    const size_t check = out.find("CHECK\n");
+    EXPECT_NE(check, std::string::npos) << out;
+    if (check == std::string::npos)
+        return {};
+    return {LinesOf(out.substr(0, check)), out.substr(check + 6)};
+}
+
+// sha256sum -c over the lines; its output, "exit N" when it fails.
+std::string Sha256sumCheck(const fs::path& directory, const std::string& lines) {
+    WriteWholeFile(directory / "sums", lines.data(), lines.size());
+    std::string out;
+    std::FILE* pipe =
+        popen(("sha256sum -c '" + (directory / "sums").string() + "' 2>&1").c_str(), "r");
+    char buffer[4096];
+    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+        out.append(buffer, got);
+    const int status = pclose(pipe);
+    return status == 0 ? out : "exit " + std::to_string(status) + ": " + out;
+}
+
+TEST_F(CliTest, ReportOfASevenZipArchiveMatchesTheWrittenFiles) {
+    if (std::system("command -v 7z >/dev/null") != 0)
+        GTEST_SKIP() << "7z is not installed";
+    const fs::path source = m_root.Path() / "src";
+    fs::create_directories(source / "docs");
+    const Bytes text = zipfix::sample_content(70000, 1);
+    const Bytes noise = zipfix::noise(20000, 2);
+    WriteWholeFile(source / "docs/report.txt", text.data(), text.size());
+    WriteWholeFile(source / "noise.bin", noise.data(), noise.size());
+    const Bytes password = zipfix::ascii_password();
+    WriteWholeFile(m_root / "ascii-key", password.data(), password.size());
+    const std::string p(password.begin(), password.end());
+    const std::string archive = m_root / "seven.zip";
+    // One stored entry, one deflated, both under AES-256.
+    ASSERT_EQ(std::system(("cd '" + source.string() + "' && 7z a -tzip -p" + p +
+                           " -mem=AES256 -mx=0 '" + archive +
+                           "' noise.bin >/dev/null && 7z a "
+                           "-tzip -p" +
+                           p + " -mem=AES256 -mx=5 '" + archive + "' docs >/dev/null")
+                              .c_str()),
+              0);
+    const Result result = RunProgram({"--password-file", m_root / "ascii-key", "extract", archive,
+                                      "-d", m_root / "out", "--report", "-"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    const ReadReport report = ValidatedReport(m_root.Path(), result.out);
+    // 7-Zip puts the entries in an order of its own.
+    EXPECT_EQ(report.entries,
+              std::vector<std::string>({"docs/\tskipped\tfolder-entry",
+                                        "docs/report.txt\twritten\t", "noise.bin\twritten\t"}));
+    EXPECT_EQ(Sha256sumCheck(m_root.Path(), report.checksums),
+              m_root / "out/docs/report.txt: OK\n" + m_root / "out/noise.bin: OK\n");
+    // The listing's details are the report's.
+    EXPECT_NE(
+        result.out.find("\"method\":\"stored\",\"encryption\":\"winzip-aes\",\"aesBits\":256"),
+        std::string::npos);
+    EXPECT_NE(
+        result.out.find("\"method\":\"deflate\",\"encryption\":\"winzip-aes\",\"aesBits\":256"),
+        std::string::npos);
+}
+
+// Every kind of outcome in one report, written to a file with --keep-going, the existing file
+// kept by the default policy off a terminal.
+TEST_F(CliTest, ReportAccountsForEveryEntry) {
+    const std::string archive =
+        Archive({Stored("ok", "fine"), Stored("../evil", "evil"), Stored("same", "first"),
+                 Stored("same", "second"), Stored("node", "file"), Stored("node/inner", "inner"),
+                 Tampered("bad", "damaged"), Stored("old", "new"),
+                 zipfix::plain_entry("folder/", {}, zipfix::kStored)});
+    CreateDiskState(m_root / "out", {"old=old"});
+    const Result result = RunProgram(WithKey(
+        {"extract", archive, "-d", m_root / "out", "--keep-going", "--report", m_root / "r.json"}));
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(result.out, "");
+    const ReadReport report = ValidatedReport(m_root.Path(), ReadWholeFile(m_root / "r.json"));
+    EXPECT_EQ(
+        report.entries,
+        std::vector<std::string>(
+            {"ok\twritten\t", "../evil\tskipped\tparent-component", "same\twritten\t",
+             "same\tskipped\tduplicate", "node\tskipped\tfolder-item", "node/inner\twritten\t",
+             "bad\tfailed\tintegrity check failed (CRC-32 or authentication code): damaged "
+             "data or wrong password",
+             "old\tkept\t", "folder/\tskipped\tfolder-entry"}));
+    EXPECT_EQ(Sha256sumCheck(m_root.Path(), report.checksums), m_root / "out/ok: OK\n" +
+                                                                   m_root / "out/same: OK\n" +
+                                                                   m_root / "out/node/inner: OK\n");
+    EXPECT_NE(ReadWholeFile(m_root / "r.json")
+                  .find("\"written\":3,\"kept\":1,\"failed\":1,"
+                        "\"passedOver\":3,\"interrupted\":false"),
+              std::string::npos);
+}
+
+// The entry in every encryption and method that the reader takes.
+std::vector<zipfix::EntryPlan> EveryEncryptionAndMethod(const std::string& content) {
+    struct Kind {
+        const char* name;
+        zipfix::Encryption encryption;
+        uint8_t aesStrength;
+        uint16_t method;
+    };
+    const Kind kinds[] = {
+        {"trad-stored", zipfix::Encryption::traditional, 0, zipfix::kStored},
+        {"trad-deflate", zipfix::Encryption::traditional, 0, zipfix::kDeflated},
+        {"trad-bzip2", zipfix::Encryption::traditional, 0, zipfix::kBzip2},
+        {"aes128-stored", zipfix::Encryption::winzip_aes, 1, zipfix::kStored},
+        {"aes192-deflate", zipfix::Encryption::winzip_aes, 2, zipfix::kDeflated},
+        {"aes256-stored", zipfix::Encryption::winzip_aes, 3, zipfix::kStored},
+        {"aes256-deflate", zipfix::Encryption::winzip_aes, 3, zipfix::kDeflated},
+        {"aes256-bzip2", zipfix::Encryption::winzip_aes, 3, zipfix::kBzip2},
+    };
+    std::vector<zipfix::EntryPlan> entries;
+    for (const Kind& kind : kinds) {
+        zipfix::EntryPlan entry =
+            zipfix::plain_entry(kind.name, zipfix::bytes_of(content), kind.method);
+        entry.encryption = kind.encryption;
+        entry.aes.strength = kind.aesStrength;
+        entry.password = zipfix::binary_password();
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
+// What hash prints, sha256sum -c (and sha1sum, md5sum) checks in the directory that extract
+// wrote, names that sha256sum escapes included.
+TEST_F(CliTest, HashOutputChecksARestoreWithTheCoreutilsTools) {
+    std::vector<zipfix::EntryPlan> entries = EveryEncryptionAndMethod(std::string(50000, 'h'));
+    entries.push_back(Stored("dir/back\\slash", "b"));
+    entries.push_back(Stored("new\nline", "n"));
+    entries.push_back(Stored("carriage\rreturn", "c"));
+    const std::string archive = Archive(entries);
+    ASSERT_EQ(RunProgram(WithKey({"extract", archive, "-d", m_root / "out"})).status, 0);
+    for (const char* algorithm : {"sha256", "sha1", "md5"}) {
+        SCOPED_TRACE(algorithm);
+        const Result hashed = RunProgram(WithKey({"hash", "--algorithm", algorithm, archive}));
+        EXPECT_EQ(hashed.status, 0) << hashed.err;
+        EXPECT_EQ(hashed.err, "");
+        EXPECT_EQ(LinesOf(hashed.out).size(), entries.size()) << hashed.out;
+        WriteWholeFile(m_root / "sums", hashed.out.data(), hashed.out.size());
+        const std::string check = "cd '" + m_root / "out" + "' && " + algorithm +
+                                  "sum --strict --quiet -c '" + m_root / "sums" + "'";
+        EXPECT_EQ(std::system(check.c_str()), 0) << hashed.out;
+    }
+
+    // The JSON form holds the same digests.
+    const Result text = RunProgram(WithKey({"hash", archive, "trad-stored", "aes256-bzip2"}));
+    const Result json =
+        RunProgram(WithKey({"hash", "--json", archive, "trad-stored", "aes256-bzip2"}));
+    EXPECT_EQ(json.status, 0) << json.err;
+    WriteWholeFile(m_root / "hash.json", json.out.data(), json.out.size());
+    EXPECT_EQ(RunPython(m_root.Path(),
+                        "import json, sys\n"
+                        "d = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+                        "assert d['algorithm'] == 'sha256'\n"
+                        "for e in d['entries']:\n"
+                        "    assert e['size'] == 50000\n"
+                        "    print(e['sha256'] + '  ' + e['path'])\n",
+                        {m_root / "hash.json"}),
+              text.out);
+}
+
+TEST_F(CliTest, HashReportsEntriesThatFailTheirCheck) {
+    const std::string archive =
+        Archive({Stored("good", "g"), Tampered("bad", "damaged"), Stored("last", "l")});
+    const Result result = RunProgram(WithKey({"hash", archive}));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(LinesOf(result.out).size(), 2u) << result.out;
+    EXPECT_EQ(result.out.find("bad"), std::string::npos) << result.out;
+    EXPECT_NE(result.err.find("cannot read entry 'bad': integrity check failed"), std::string::npos)
+        << result.err;
+    EXPECT_FALSE(fs::exists(m_root / "good"));
+}
+
+TEST_F(CliTest, CatWritesTheExtractedBytesForEveryEncryptionAndMethod) {
+    std::string content;
+    for (int i = 0; i < 40000; ++i)
+        content += static_cast<char>(i * 7 % 251);
+    const std::vector<zipfix::EntryPlan> entries = EveryEncryptionAndMethod(content);
+    const std::string archive = Archive(entries);
+    ASSERT_EQ(RunProgram(WithKey({"extract", archive, "-d", m_root / "out"})).status, 0);
+    for (const zipfix::EntryPlan& entry : entries) {
+        const std::string name(entry.name.begin(), entry.name.end());
+        const Result result = RunProgram(WithKey({"cat", archive, name}));
+        EXPECT_EQ(result.status, 0) << name << ": " << result.err;
+        EXPECT_EQ(result.err, "") << name;
+        EXPECT_TRUE(result.out == ReadWholeFile(m_root.Path() / "out" / name)) << name;
+    }
+}
+
+TEST_F(CliTest, CatRefusesATerminalAndSaysWhenTheBytesFailedTheirCheck) {
+    const std::string archive = Archive({Tampered("bad", "damaged"), Stored("dir/a", "a")});
+    const Result onTerminal = RunOnTerminal(WithKey({"cat", archive, "dir/a"}),
+                                            [](const std::string&) { return Typing{}; });
+    EXPECT_EQ(onTerminal.status, 2);
+    EXPECT_NE(onTerminal.out.find("standard output is a terminal"), std::string::npos)
+        << onTerminal.out;
+
+    // The bytes went out before the check at the end could fail: the message follows them.
+    const Result damaged = RunProgram(WithKey({"cat", archive, "bad"}));
+    EXPECT_EQ(damaged.status, 1);
+    EXPECT_EQ(damaged.out, "damageD");
+    EXPECT_NE(damaged.err.find("integrity check failed"), std::string::npos) << damaged.err;
+    EXPECT_NE(damaged.err.find("may be damaged"), std::string::npos) << damaged.err;
+
+    const Result folder = RunProgram(WithKey({"cat", archive, "dir"}));
+    EXPECT_EQ(folder.status, 2);
+    EXPECT_NE(folder.err.find("is a folder"), std::string::npos) << folder.err;
 }
 
 } // namespace

@@ -6,11 +6,11 @@
 #include "app/tarnwick_window.h"
 #include "browse/file_tree_ctrl.h"
 #include "browse/treelist/tree_list_main_window.h"
-#include "fixtures/sample_data.h"
-#include "fixtures/zip_writer.h"
-#include "support/disk_state.h"
-#include "support/key_file.h"
-#include "support/temp_dir.h"
+#include "tests/archive/fixtures/sample_data.h"
+#include "tests/archive/fixtures/zip_writer.h"
+#include "tests/extract/support/disk_state.h"
+#include "tests/extract/support/key_file.h"
+#include "tests/extract/support/temp_dir.h"
 #include "tests/support/choose_file.h"
 
 #include <gtest/gtest.h>

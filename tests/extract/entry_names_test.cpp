@@ -2,11 +2,11 @@
 // selection made from the tree, and the names the files get on disk all come from one decoding.
 // ISO-8859-1 names stay as they are.
 #include "browse/archive_tree.h"
-#include "fixtures/sample_data.h"
-#include "fixtures/zip_writer.h"
-#include "support/disk_state.h"
-#include "support/temp_dir.h"
-#include "support/window_passes.h"
+#include "tests/archive/fixtures/sample_data.h"
+#include "tests/archive/fixtures/zip_writer.h"
+#include "tests/extract/support/disk_state.h"
+#include "tests/extract/support/temp_dir.h"
+#include "tests/extract/support/window_passes.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>

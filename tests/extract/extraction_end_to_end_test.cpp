@@ -3,18 +3,23 @@
 // an ASCII password. The extracted files must be byte-identical to what went in.
 #include "extract/extraction_pass.h"
 #include "extract/selection_set.h"
-#include "fixtures/sample_data.h"
-#include "fixtures/zip_writer.h"
-#include "support/disk_state.h"
-#include "support/key_file.h"
-#include "support/recording_prompter.h"
-#include "support/temp_dir.h"
+#include "tests/archive/fixtures/sample_data.h"
+#include "tests/archive/fixtures/zip_writer.h"
+#include "tests/extract/support/disk_state.h"
+#include "tests/extract/support/key_file.h"
+#include "tests/extract/support/recording_prompter.h"
+#include "tests/extract/support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -207,5 +212,132 @@ INSTANTIATE_TEST_SUITE_P(Tools, ToolArchives, testing::ValuesIn(kToolCases),
                          [](const testing::TestParamInfo<ToolCase>& info) {
                              return std::string(info.param.name);
                          });
+
+// Written files carry the archive's modification times, as the peers restore them: the extended
+// timestamp field (0x5455) when an entry has one, else the DOS date and time read as local time.
+// The zone is one without summer time, five hours west of UTC, so that a time read as UTC or
+// with a wrong offset shows.
+class ArchiveTimes : public testing::Test {
+protected:
+    void SetUp() override {
+        const char* zone = std::getenv("TZ");
+        m_zone = zone != nullptr ? std::optional<std::string>(zone) : std::nullopt;
+        setenv("TZ", "EST5", 1);
+        tzset();
+    }
+    void TearDown() override {
+        if (m_zone)
+            setenv("TZ", m_zone->c_str(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+
+    static int64_t ModificationTime(const fs::path& path) {
+        struct stat status {};
+        stat(path.c_str(), &status);
+        return status.st_mtime;
+    }
+
+    std::optional<std::string> m_zone;
+};
+
+// 2015-06-01 12:34:56 UTC: even seconds, which the DOS form keeps exactly.
+constexpr int64_t kSourceTime = 1433162096;
+
+TEST_F(ArchiveTimes, FilesFromToolArchivesCarryTheirSourcesTimes) {
+    struct Tool {
+        const char* tool;
+        const char* command; // {P} the password, {A} the archive
+    };
+    // zip writes the extended timestamp; 7-Zip only the DOS time (in local time).
+    const Tool tools[] = {
+        {"zip", "zip -q -r -P {P} {A} docs top.bin"},
+        {"7z", "7z a -tzip -p{P} -mem=AES256 -mx=5 {A} docs top.bin"},
+    };
+    for (const Tool& t : tools) {
+        SCOPED_TRACE(t.tool);
+        if (std::system((std::string("command -v ") + t.tool + " >/dev/null").c_str()) != 0)
+            GTEST_SKIP() << t.tool << " is not installed";
+        const TempDir root;
+        const fs::path source = root.Path() / "src";
+        for (const char* path : {"docs/report.txt", "top.bin"}) {
+            fs::create_directories((source / path).parent_path());
+            WriteWholeFile(source / path, path, 4);
+            const timespec times[2] = {{kSourceTime, 0}, {kSourceTime, 0}};
+            ASSERT_EQ(utimensat(AT_FDCWD, (source / path).c_str(), times, 0), 0);
+        }
+        const Bytes password = zipfix::ascii_password();
+        std::string command = t.command;
+        command.replace(command.find("{P}"), 3, std::string(password.begin(), password.end()));
+        command.replace(command.find("{A}"), 3, root / "archive.zip");
+        ASSERT_EQ(
+            std::system(("cd '" + source.string() + "' && " + command + " >/dev/null").c_str()), 0);
+
+        RecordingPrompter prompter;
+        ExtractEverything(root / "archive.zip", root / "out", password, prompter);
+        EXPECT_EQ(prompter.Shown(), std::vector<std::string>());
+        EXPECT_EQ(ModificationTime(root.Path() / "out/top.bin"), kSourceTime);
+        EXPECT_EQ(ModificationTime(root.Path() / "out/docs/report.txt"), kSourceTime);
+    }
+}
+
+// The extended timestamp: a flags byte (bit 0: the modification time follows), the time.
+Bytes ExtendedTimestamp(uint8_t flags, uint32_t seconds) {
+    Bytes data = {flags};
+    for (int shift = 0; shift < 32; shift += 8)
+        data.push_back(static_cast<uint8_t>(seconds >> shift));
+    return zipfix::extra_field(0x5455, data);
+}
+
+TEST_F(ArchiveTimes, TheExtendedTimestampComesBeforeTheDosTime) {
+    struct Case {
+        const char* name;
+        uint32_t dosDateTime;
+        Bytes extra;
+        std::optional<int64_t> expected; // none: the time of the writing
+    };
+    // 2025-12-14 09:19:26 local time is 14:19:26 UTC.
+    const uint32_t dos = 0x5B8E4A6D;
+    const int64_t dosTime = 1765721966;
+    const Case cases[] = {
+        {"extended", dos, ExtendedTimestamp(0x01, 1000000000), 1000000000},
+        {"extended with access time", dos, ExtendedTimestamp(0x03, 1000000000), 1000000000},
+        {"extended before 1970", dos, ExtendedTimestamp(0x01, 0xF0000000u), -268435456},
+        {"extended without modification time", dos, ExtendedTimestamp(0x02, 1000000000), dosTime},
+        {"extended cut short", dos, zipfix::extra_field(0x5455, {0x01, 0x00}), dosTime},
+        {"dos", dos, {}, dosTime},
+        // Month 0 is no date: the file keeps the time of its writing.
+        {"invalid dos", 0x5A0E4A6D, {}, std::nullopt},
+    };
+    zipfix::ArchivePlan plan;
+    wxArrayString files;
+    for (const Case& c : cases) {
+        zipfix::EntryPlan entry = Encrypted(c.name, zipfix::bytes_of("t"),
+                                            {"", Encryption::traditional, 0, zipfix::kStored});
+        entry.dos_date_time = c.dosDateTime;
+        entry.extra_central = c.extra;
+        plan.entries.push_back(entry);
+        files.Add(c.name);
+    }
+    const TempDir root;
+    const Bytes archive = zipfix::build_zip(plan);
+    WriteWholeFile(root / "archive.zip", archive.data(), archive.size());
+    const KeyFile key(root / "key", zipfix::binary_password());
+    const SelectionSet selection(wxArrayString(), files);
+    RecordingPrompter prompter;
+    const int64_t before = std::time(nullptr);
+    ExtractionPass(selection, prompter)
+        .Run((root / "archive.zip").c_str(),
+             TargetFromChosenPath(wxString::FromUTF8(root / "out")));
+    EXPECT_EQ(prompter.Shown(), std::vector<std::string>());
+    for (const Case& c : cases) {
+        const int64_t written = ModificationTime(root.Path() / "out" / c.name);
+        if (c.expected)
+            EXPECT_EQ(written, *c.expected) << c.name;
+        else
+            EXPECT_GE(written, before) << c.name;
+    }
+}
 
 } // namespace

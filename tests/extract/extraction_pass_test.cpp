@@ -1,21 +1,22 @@
 // The extraction pass through the real reader on small archives, one row per situation: what the
 // user is asked and told, in order, and what is on disk afterwards, inside the target directory
 // and beside it. The toolkit's log must stay silent throughout: every failure shows one box.
+#include "archive/archive.h"
 #include "extract/entry_data.h"
 #include "extract/extraction_pass.h"
 #include "extract/selection_collection.h"
 #include "extract/selection_set.h"
-#include "fixtures/sample_data.h"
-#include "fixtures/zip_writer.h"
-#include "reader_faults.h"
-#include "support/disk_state.h"
-#include "support/file_size_limit.h"
-#include "support/key_file.h"
-#include "support/recording_prompter.h"
-#include "support/temp_dir.h"
-#include "support/toolkit_log.h"
-
-#include "archive/archive.h"
+#include "tests/archive/fixtures/sample_data.h"
+#include "tests/archive/fixtures/zip_writer.h"
+#include "tests/extract/support/disk_state.h"
+#include "tests/extract/support/file_size_limit.h"
+#include "tests/extract/support/key_file.h"
+#include "tests/extract/support/recording_prompter.h"
+#include "tests/extract/support/temp_dir.h"
+#include "tests/extract/support/toolkit_log.h"
+#include "tests/support/placeholders.h"
+#include "tests/support/quarantine_entries.h"
+#include "tests/support/reader_faults.h"
 
 #include <gtest/gtest.h>
 
@@ -40,45 +41,70 @@ using zipfix::EntryPlan;
 
 enum class Password { right, wrong, missing };
 
-EntryPlan Entry(std::string_view name, std::string_view content,
-                Encryption encryption = Encryption::traditional,
-                uint16_t method = zipfix::kDeflated) {
-    EntryPlan entry = zipfix::plain_entry(name, zipfix::bytes_of(content), method);
-    entry.encryption = encryption;
-    entry.password = zipfix::binary_password();
-    return entry;
-}
-
-// A stored entry whose stored bytes are changed after encryption, so only the check at the end
-// of the entry notices. `offset` counts from the end of the data when negative.
-EntryPlan Tampered(std::string_view name, std::string_view content, Encryption encryption,
-                   long offset) {
-    EntryPlan entry = Entry(name, content, encryption, zipfix::kStored);
-    entry.edit_local = [offset](zipfix::LocalRecord& record) {
-        const size_t at = offset < 0 ? record.data.size() + offset : size_t(offset);
-        record.data[at] ^= 0x20;
-    };
-    return entry;
-}
-
-// An entry whose central header no longer starts with its signature.
-EntryPlan BadCentralHeader(std::string_view name, std::string_view content) {
-    EntryPlan entry = Entry(name, content);
-    entry.edit_central = [](zipfix::CentralHeader& header) { header.signature = 0; };
-    return entry;
-}
-
-// WinZip AES, strength 3: 16 bytes of salt and 2 of verifier come before the ciphertext, and in
-// counter mode a flipped ciphertext bit flips the same plaintext bit.
-constexpr long kFirstAesDataByte = 18;
-// Traditional: flipping the last ciphertext byte changes only the last plaintext byte.
-constexpr long kLastByte = -1;
-
 // Stored, so the bytes on disk are predictable; kHuge spans several of the pass's pieces.
 const std::string kLarge(40000, 'L');
 const std::string kHuge(3 * EntryDataBuffer::kSize + 1000, 'H');
 
+// One situation: the archive, the selection and the disk before the pass; what the user is asked
+// and told, in order, and the disk afterwards. Written as
+// PassCase("Name").Archive(...).Selected(...) and so on, each field by its name; what a row leaves
+// out is empty.
 struct PassCase {
+    explicit PassCase(const char* rowName) : name(rowName) {}
+
+    PassCase& Archive(std::vector<EntryPlan> archiveEntries) {
+        entries = std::move(archiveEntries);
+        return *this;
+    }
+    PassCase& Selected(std::vector<SelectedItem> items) {
+        selection = std::move(items);
+        return *this;
+    }
+    PassCase& OnDisk(DiskState state) {
+        before = std::move(state);
+        return *this;
+    }
+    PassCase& Answering(std::deque<bool> overwriteAnswers) {
+        answers = std::move(overwriteAnswers);
+        return *this;
+    }
+    PassCase& Shows(std::vector<std::string> lines) {
+        shown = std::move(lines);
+        return *this;
+    }
+    PassCase& Leaves(DiskState state) {
+        after = std::move(state);
+        return *this;
+    }
+    PassCase& Into(std::string targetDirectory) {
+        target = std::move(targetDirectory);
+        return *this;
+    }
+    PassCase& WithPassword(Password given) {
+        password = given;
+        return *this;
+    }
+    PassCase& ArchiveRemoved() {
+        archiveRemoved = true;
+        return *this;
+    }
+    PassCase& Stub(std::string bytes) {
+        stub = std::move(bytes);
+        return *this;
+    }
+    PassCase& Fault(ReaderFault injected) {
+        fault = injected;
+        return *this;
+    }
+    PassCase& DiskFullAfter(uint64_t bytes) {
+        fileSizeLimit = bytes;
+        return *this;
+    }
+    PassCase& OnQuestion(std::function<void(const fs::path&)> action) {
+        whileAsking = std::move(action);
+        return *this;
+    }
+
     const char* name;
     std::vector<EntryPlan> entries;
     std::vector<SelectedItem> selection;
@@ -89,11 +115,11 @@ struct PassCase {
     std::string target = "{W}/out"; // "{W}" stands for the work directory
     Password password = Password::right;
     bool archiveRemoved = false;
-    std::string stub = {}; // bytes before the archive
-    ReaderFault fault = {};
+    std::string stub;           // bytes before the archive
+    ReaderFault fault;          // a reader call that fails
     uint64_t fileSizeLimit = 0; // a disk that fills up after this many bytes of a file
     // Runs while the first overwrite question is open, with the work directory.
-    std::function<void(const fs::path&)> whileAsking = {};
+    std::function<void(const fs::path&)> whileAsking;
 };
 
 // Failures name the row, not its bytes.
@@ -101,23 +127,11 @@ void PrintTo(const PassCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-std::string Expand(std::string text, const std::string& key, const std::string& value) {
-    for (size_t at; (at = text.find(key)) != std::string::npos;)
-        text.replace(at, key.size(), value);
-    return text;
+SelectedItem File(const wxString& path) {
+    return {path, false};
 }
-
-// A row with the fields every row has; the others are set where a row needs them.
-PassCase Row(const char* name, std::vector<EntryPlan> entries, std::vector<SelectedItem> selection,
-             DiskState before, std::deque<bool> answers, std::vector<std::string> shown,
-             DiskState after) {
-    return PassCase{name,
-                    std::move(entries),
-                    std::move(selection),
-                    std::move(before),
-                    std::move(answers),
-                    std::move(shown),
-                    std::move(after)};
+SelectedItem Folder(const wxString& path) {
+    return {path, true};
 }
 
 // `count` components of 200 characters, each within what one component may hold.
@@ -132,79 +146,106 @@ std::string Levels(char letter, int count) {
 // directories where files go, and a directory swapped while the user is asked.
 std::vector<PassCase> FileSystemCases() {
     std::vector<PassCase> cases;
-    {
-        PassCase c = Row("EmptyTargetIsRefusedBeforeAnythingIsWritten", {Entry("a", "a")},
-                         {{"a", false}}, {}, {}, {"Error: Failed to create directory ''!"}, {});
-        c.target = "";
-        cases.push_back(c);
-    }
-    {
-        PassCase c =
-            Row("TargetThatIsAFileIsRefused", {Entry("a", "a")}, {{"a", false}}, {"out=file"}, {},
-                {"Error: Failed to create directory '{D}'!"}, {"out=file"});
-        cases.push_back(c);
-    }
-    {
-        // The pass goes on writing into the directory it opened, now under another name; the
-        // link put in its place leads nowhere the pass goes.
-        PassCase c =
-            Row("TargetReplacedByALinkWhileAQuestionIsOpen", {Entry("a", "new a"), Entry("b", "b")},
-                {{"a", false}, {"b", false}}, {"out/a=old a", "outside/"}, {true},
-                {"Question: File '{D}/a' already exists. Overwrite?"},
-                {"moved/", "moved/a=new a", "moved/b=b", "out -> outside", "outside/"});
-        c.whileAsking = [](const fs::path& work) {
-            fs::rename(work / "out", work / "moved");
-            fs::create_directory_symlink("outside", work / "out");
-        };
-        cases.push_back(c);
-    }
-    cases.push_back(Row("DanglingLinkIsAnExistingFileAndYesReplacesTheLink", {Entry("x", "new x")},
-                        {{"x", false}}, {"out/x -> ../outside/x", "outside/"}, {true},
-                        {"Question: File '{D}/x' already exists. Overwrite?"},
-                        {"out/", "out/x=new x", "outside/"}));
-    cases.push_back(Row("DanglingLinkAnsweredNoStays", {Entry("x", "new x")}, {{"x", false}},
-                        {"out/x -> ../outside/x", "outside/"}, {false},
-                        {"Question: File '{D}/x' already exists. Overwrite?"},
-                        {"out/", "out/x -> ../outside/x", "outside/"}));
-    cases.push_back(Row("LinkToAFileOutsideIsReplacedNeverWrittenThrough", {Entry("x", "new x")},
-                        {{"x", false}}, {"out/x -> ../outside/secret", "outside/secret=secret"},
-                        {true}, {"Question: File '{D}/x' already exists. Overwrite?"},
-                        {"out/", "out/x=new x", "outside/", "outside/secret=secret"}));
+    cases.push_back(PassCase("EmptyTargetIsRefusedBeforeAnythingIsWritten")
+                        .Archive({Entry("a", "a")})
+                        .Selected({File("a")})
+                        .Shows({"Error: Failed to create directory ''!"})
+                        .Into(""));
+    cases.push_back(PassCase("TargetThatIsAFileIsRefused")
+                        .Archive({Entry("a", "a")})
+                        .Selected({File("a")})
+                        .OnDisk({"out=file"})
+                        .Shows({"Error: Failed to create directory '{D}'!"})
+                        .Leaves({"out=file"}));
+    // The pass goes on writing into the directory it opened, now under another name; the link
+    // put in its place leads nowhere the pass goes.
     cases.push_back(
-        Row("LinkToAFileOutsideAnsweredNoStays", {Entry("x", "new x")}, {{"x", false}},
-            {"out/x -> ../outside/secret", "outside/secret=secret"}, {false},
-            {"Question: File '{D}/x' already exists. Overwrite?"},
-            {"out/", "out/x -> ../outside/secret", "outside/", "outside/secret=secret"}));
-    cases.push_back(Row("LinkedFolderIsADirectoryThatCannotBeCreated",
-                        {Entry("dir/e", "e"), Entry("later", "later")},
-                        {{"dir", true}, {"later", false}}, {"out/dir -> ../outside", "outside/"},
-                        {}, {"Error: Failed to create directory '{D}/dir'!"},
-                        {"out/", "out/dir -> ../outside", "outside/"}));
-    cases.push_back(Row("LinkAsADeeperParentComponent", {Entry("a/b/c/f", "f")}, {{"a", true}},
-                        {"out/a/b -> ../../outside", "outside/"}, {},
-                        {"Error: Failed to create directory '{D}/a/b/c'!"},
-                        {"out/", "out/a/", "out/a/b -> ../../outside", "outside/"}));
+        PassCase("TargetReplacedByALinkWhileAQuestionIsOpen")
+            .Archive({Entry("a", "new a"), Entry("b", "b")})
+            .Selected({File("a"), File("b")})
+            .OnDisk({"out/a=old a", "outside/"})
+            .Answering({true})
+            .Shows({"Question: File '{D}/a' already exists. Overwrite?"})
+            .Leaves({"moved/", "moved/a=new a", "moved/b=b", "out -> outside", "outside/"})
+            .OnQuestion([](const fs::path& work) {
+                fs::rename(work / "out", work / "moved");
+                fs::create_directory_symlink("outside", work / "out");
+            }));
+    cases.push_back(PassCase("DanglingLinkIsAnExistingFileAndYesReplacesTheLink")
+                        .Archive({Entry("x", "new x")})
+                        .Selected({File("x")})
+                        .OnDisk({"out/x -> ../outside/x", "outside/"})
+                        .Answering({true})
+                        .Shows({"Question: File '{D}/x' already exists. Overwrite?"})
+                        .Leaves({"out/", "out/x=new x", "outside/"}));
+    cases.push_back(PassCase("DanglingLinkAnsweredNoStays")
+                        .Archive({Entry("x", "new x")})
+                        .Selected({File("x")})
+                        .OnDisk({"out/x -> ../outside/x", "outside/"})
+                        .Answering({false})
+                        .Shows({"Question: File '{D}/x' already exists. Overwrite?"})
+                        .Leaves({"out/", "out/x -> ../outside/x", "outside/"}));
+    cases.push_back(PassCase("LinkToAFileOutsideIsReplacedNeverWrittenThrough")
+                        .Archive({Entry("x", "new x")})
+                        .Selected({File("x")})
+                        .OnDisk({"out/x -> ../outside/secret", "outside/secret=secret"})
+                        .Answering({true})
+                        .Shows({"Question: File '{D}/x' already exists. Overwrite?"})
+                        .Leaves({"out/", "out/x=new x", "outside/", "outside/secret=secret"}));
+    cases.push_back(
+        PassCase("LinkToAFileOutsideAnsweredNoStays")
+            .Archive({Entry("x", "new x")})
+            .Selected({File("x")})
+            .OnDisk({"out/x -> ../outside/secret", "outside/secret=secret"})
+            .Answering({false})
+            .Shows({"Question: File '{D}/x' already exists. Overwrite?"})
+            .Leaves({"out/", "out/x -> ../outside/secret", "outside/", "outside/secret=secret"}));
+    cases.push_back(PassCase("LinkedFolderIsADirectoryThatCannotBeCreated")
+                        .Archive({Entry("dir/e", "e"), Entry("later", "later")})
+                        .Selected({Folder("dir"), File("later")})
+                        .OnDisk({"out/dir -> ../outside", "outside/"})
+                        .Shows({"Error: Failed to create directory '{D}/dir'!"})
+                        .Leaves({"out/", "out/dir -> ../outside", "outside/"}));
+    cases.push_back(PassCase("LinkAsADeeperParentComponent")
+                        .Archive({Entry("a/b/c/f", "f")})
+                        .Selected({Folder("a")})
+                        .OnDisk({"out/a/b -> ../../outside", "outside/"})
+                        .Shows({"Error: Failed to create directory '{D}/a/b/c'!"})
+                        .Leaves({"out/", "out/a/", "out/a/b -> ../../outside", "outside/"}));
     // Opening a pipe for writing would wait for a reader for ever.
-    cases.push_back(Row("PipeAtTheFilePlaceFailsAtOnce", {Entry("p", "p"), Entry("q", "q")},
-                        {{"p", false}, {"q", false}}, {"out/p|fifo"}, {},
-                        {"Error: Failed to open file '{D}/p"}, {"out/", "out/p|fifo"}));
-    cases.push_back(Row("SocketAtTheFilePlaceFails", {Entry("s", "s")}, {{"s", false}},
-                        {"out/s|socket"}, {}, {"Error: Failed to open file '{D}/s"},
-                        {"out/", "out/s|socket"}));
-    cases.push_back(Row("DirectoryAtTheFilePlaceStopsThePass",
-                        {Entry("a/x", "ax"), Entry("a", "file a"), Entry("later", "later")},
-                        {{"a", true}, {"a", false}, {"later", false}}, {}, {},
-                        {"Error: Failed to open file '{D}/a"}, {"out/", "out/a/", "out/a/x=ax"}));
-    cases.push_back(Row("OutputFileThatCannotBeOpened", {Entry("d", "d")}, {{"d", false}},
-                        {"out/d/"}, {}, {"Error: Failed to open file '{D}/d"}, {"out/", "out/d/"}));
+    cases.push_back(PassCase("PipeAtTheFilePlaceFailsAtOnce")
+                        .Archive({Entry("p", "p"), Entry("q", "q")})
+                        .Selected({File("p"), File("q")})
+                        .OnDisk({"out/p|fifo"})
+                        .Shows({"Error: Failed to open file '{D}/p"})
+                        .Leaves({"out/", "out/p|fifo"}));
+    cases.push_back(PassCase("SocketAtTheFilePlaceFails")
+                        .Archive({Entry("s", "s")})
+                        .Selected({File("s")})
+                        .OnDisk({"out/s|socket"})
+                        .Shows({"Error: Failed to open file '{D}/s"})
+                        .Leaves({"out/", "out/s|socket"}));
+    cases.push_back(
+        PassCase("DirectoryAtTheFilePlaceStopsThePass")
+            .Archive({Entry("a/x", "ax"), Entry("a", "file a"), Entry("later", "later")})
+            .Selected({Folder("a"), File("a"), File("later")})
+            .Shows({"Error: Failed to open file '{D}/a"})
+            .Leaves({"out/", "out/a/", "out/a/x=ax"}));
+    cases.push_back(PassCase("OutputFileThatCannotBeOpened")
+                        .Archive({Entry("d", "d")})
+                        .Selected({File("d")})
+                        .OnDisk({"out/d/"})
+                        .Shows({"Error: Failed to open file '{D}/d"})
+                        .Leaves({"out/", "out/d/"}));
     {
         // Longer than the system names as one path: walking it a level at a time would create
         // what no tool can name, so it fails where the whole path would have.
         const std::string deepFolder = Levels('d', 21);
-        cases.push_back(Row("ParentLongerThanAPathIsADirectoryThatCannotBeCreated",
-                            {Entry(deepFolder + "/f", "f"), Entry("later", "later")},
-                            {{deepFolder.substr(0, 200), true}, {"later", false}}, {}, {},
-                            {"Error: Failed to create directory '{D}/" + deepFolder + "'!"}, {}));
+        cases.push_back(
+            PassCase("ParentLongerThanAPathIsADirectoryThatCannotBeCreated")
+                .Archive({Entry(deepFolder + "/f", "f"), Entry("later", "later")})
+                .Selected({Folder(deepFolder.substr(0, 200)), File("later")})
+                .Shows({"Error: Failed to create directory '{D}/" + deepFolder + "'!"}));
         // Here the directories fit and only the file's own path is too long.
         const std::string root = Levels('o', 8);
         const std::string folder = Levels('d', 11);
@@ -214,233 +255,206 @@ std::vector<PassCase> FileSystemCases() {
              path = path.substr(0, path.rfind('/') == std::string::npos ? 0 : path.rfind('/')))
             made.push_back("out/" + path + "/");
         std::sort(made.begin(), made.end());
-        PassCase file = Row("FileLongerThanAPathCannotBeOpened", {Entry(longName, "f")},
-                            {{folder.substr(0, 200), true}}, {}, {},
-                            {"Error: Failed to open file '{D}/" + longName}, made);
-        file.target = "{W}/out/" + root;
-        cases.push_back(file);
+        cases.push_back(PassCase("FileLongerThanAPathCannotBeOpened")
+                            .Archive({Entry(longName, "f")})
+                            .Selected({Folder(folder.substr(0, 200))})
+                            .Shows({"Error: Failed to open file '{D}/" + longName})
+                            .Leaves(made)
+                            .Into("{W}/out/" + root));
     }
-    {
-        PassCase c =
-            Row("ParentOfTheTargetIsAFile", {Entry("x", "x")}, {{"x", false}}, {"out/blocker=file"},
-                {}, {"Error: Failed to create directory '{D}'!"}, {"out/", "out/blocker=file"});
-        c.target = "{W}/out/blocker/sub";
-        cases.push_back(c);
-    }
+    cases.push_back(PassCase("ParentOfTheTargetIsAFile")
+                        .Archive({Entry("x", "x")})
+                        .Selected({File("x")})
+                        .OnDisk({"out/blocker=file"})
+                        .Shows({"Error: Failed to create directory '{D}'!"})
+                        .Leaves({"out/", "out/blocker=file"})
+                        .Into("{W}/out/blocker/sub"));
     return cases;
+}
+
+// The agreed overwrite of the old file "a" by `entry`, which then fails.
+PassCase OverwriteThenFailure(const char* name, EntryPlan entry) {
+    return PassCase(name)
+        .Archive({std::move(entry)})
+        .Selected({File("a")})
+        .OnDisk({"out/a=old a"})
+        .Answering({true})
+        .Shows({"Question: File '{D}/a' already exists. Overwrite?",
+                "Error: Failed to extract file '{D}/a"})
+        .Leaves({"out/", "out/a=old a"});
 }
 
 // An agreed overwrite whose entry then fails keeps the old file exactly, and leaves no temporary
 // file; a new file that fails stays as far as it was written.
 std::vector<PassCase> FailedEntryCases() {
     std::vector<PassCase> cases;
-    {
-        PassCase c = Row("OverwriteThenWrongAesPasswordKeepsTheOldFile",
-                         {Entry("a", "new a", Encryption::winzip_aes)}, {{"a", false}},
-                         {"out/a=old a"}, {true},
-                         {"Question: File '{D}/a' already exists. Overwrite?",
-                          "Error: Failed to extract file '{D}/a"},
-                         {"out/", "out/a=old a"});
-        c.password = Password::wrong;
-        cases.push_back(c);
-    }
-    {
-        PassCase c = Row("OverwriteThenMissingKeyKeepsTheOldFile", {Entry("a", "new a")},
-                         {{"a", false}}, {"out/a=old a"}, {true},
-                         {"Question: File '{D}/a' already exists. Overwrite?",
-                          "Error: Failed to extract file '{D}/a"},
-                         {"out/", "out/a=old a"});
-        c.password = Password::missing;
-        cases.push_back(c);
-    }
-    cases.push_back(Row("OverwriteThenCrcFailureKeepsTheOldFile",
-                        {Tampered("a", "hello world", Encryption::traditional, kLastByte)},
-                        {{"a", false}}, {"out/a=old a"}, {true},
-                        {"Question: File '{D}/a' already exists. Overwrite?",
-                         "Error: Failed to extract file '{D}/a"},
-                        {"out/", "out/a=old a"}));
-    cases.push_back(Row("OverwriteThenAuthenticationFailureKeepsTheOldFile",
-                        {Tampered("a", "hello world", Encryption::winzip_aes, kFirstAesDataByte)},
-                        {{"a", false}}, {"out/a=old a"}, {true},
-                        {"Question: File '{D}/a' already exists. Overwrite?",
-                         "Error: Failed to extract file '{D}/a"},
-                        {"out/", "out/a=old a"}));
-    {
-        PassCase c = Row("OverwriteThenDiskFullKeepsTheOldFile",
-                         {Entry("a", kLarge, Encryption::traditional, zipfix::kStored)},
-                         {{"a", false}}, {"out/a=old a"}, {true},
-                         {"Question: File '{D}/a' already exists. Overwrite?",
-                          "Error: Failed to extract file '{D}/a"},
-                         {"out/", "out/a=old a"});
-        c.fileSizeLimit = 10000;
-        cases.push_back(c);
-    }
-    {
-        // The limit falls inside a piece: that write comes back short, the rest of it fails.
-        PassCase c = Row(
-            "NewFileOnAFullDiskKeepsWhatWasWritten",
-            {Entry("a", kLarge, Encryption::traditional, zipfix::kStored), Entry("never", "never")},
-            {{"a", false}, {"never", false}}, {}, {}, {"Error: Failed to extract file '{D}/a"},
-            {"out/", "out/a=" + kLarge.substr(0, 10000)});
-        c.fileSizeLimit = 10000;
-        cases.push_back(c);
-    }
-    {
-        PassCase c = Row("ReadErrorInTheMiddleOfANewEntryKeepsWhatWasWritten",
-                         {Entry("a", kHuge, Encryption::traditional, zipfix::kStored)},
-                         {{"a", false}}, {}, {}, {"Error: Failed to extract file '{D}/a"},
-                         {"out/", "out/a=" + kHuge.substr(0, EntryDataBuffer::kSize)});
-        c.fault = {ReaderCall::readEntry, 2, ARCHIVE_ERRNO};
-        cases.push_back(c);
-    }
-    {
-        PassCase c = Row("ReadErrorInTheMiddleOfAnOverwriteKeepsTheOldFile",
-                         {Entry("a", kHuge, Encryption::traditional, zipfix::kStored)},
-                         {{"a", false}}, {"out/a=old a"}, {true},
-                         {"Question: File '{D}/a' already exists. Overwrite?",
-                          "Error: Failed to extract file '{D}/a"},
-                         {"out/", "out/a=old a"});
-        c.fault = {ReaderCall::readEntry, 3, Z_DATA_ERROR};
-        cases.push_back(c);
-    }
-    {
-        PassCase c = Row("GlobalInfoFailureWritesNothing", {Entry("a", "a")}, {{"a", false}}, {},
-                         {}, {"Error: Failed to read the Zip archive"}, {});
-        c.fault = {ReaderCall::globalInfo, 1, ARCHIVE_PARAM_ERROR};
-        cases.push_back(c);
-    }
-    {
-        PassCase c = Row("EntryInfoFailureKeepsWhatWasWritten",
-                         {Entry("a", "a"), Entry("b", "b"), Entry("c", "c")},
-                         {{"a", false}, {"b", false}, {"c", false}}, {}, {},
-                         {"Error: Failed to read the Zip archive"}, {"out/", "out/a=a"});
-        c.fault = {ReaderCall::entryInfo, 2, ARCHIVE_ERRNO};
-        cases.push_back(c);
-    }
-    {
-        PassCase c = Row("NextEntryFailureKeepsWhatWasWritten", {Entry("a", "a"), Entry("b", "b")},
-                         {{"a", false}, {"b", false}}, {}, {},
-                         {"Error: Failed to read the Zip archive"}, {"out/", "out/a=a"});
-        c.fault = {ReaderCall::nextEntry, 1, ARCHIVE_BAD_ZIP};
-        cases.push_back(c);
-    }
+    cases.push_back(OverwriteThenFailure("OverwriteThenWrongAesPasswordKeepsTheOldFile",
+                                         Entry("a", "new a", Encryption::winzip_aes))
+                        .WithPassword(Password::wrong));
+    cases.push_back(
+        OverwriteThenFailure("OverwriteThenMissingKeyKeepsTheOldFile", Entry("a", "new a"))
+            .WithPassword(Password::missing));
+    cases.push_back(OverwriteThenFailure("OverwriteThenCrcFailureKeepsTheOldFile",
+                                         Tampered("a", "hello world")));
+    cases.push_back(OverwriteThenFailure(
+        "OverwriteThenAuthenticationFailureKeepsTheOldFile",
+        Tampered("a", "hello world", Encryption::winzip_aes, kFirstAesDataByte)));
+    cases.push_back(
+        OverwriteThenFailure("OverwriteThenDiskFullKeepsTheOldFile", Stored("a", kLarge))
+            .DiskFullAfter(10000));
+    // The limit falls inside a piece: that write comes back short, the rest of it fails.
+    cases.push_back(PassCase("NewFileOnAFullDiskKeepsWhatWasWritten")
+                        .Archive({Stored("a", kLarge), Entry("never", "never")})
+                        .Selected({File("a"), File("never")})
+                        .Shows({"Error: Failed to extract file '{D}/a"})
+                        .Leaves({"out/", "out/a=" + kLarge.substr(0, 10000)})
+                        .DiskFullAfter(10000));
+    cases.push_back(PassCase("ReadErrorInTheMiddleOfANewEntryKeepsWhatWasWritten")
+                        .Archive({Stored("a", kHuge)})
+                        .Selected({File("a")})
+                        .Shows({"Error: Failed to extract file '{D}/a"})
+                        .Leaves({"out/", "out/a=" + kHuge.substr(0, EntryDataBuffer::kSize)})
+                        .Fault({ReaderCall::readEntry, 2, ARCHIVE_ERRNO}));
+    cases.push_back(
+        OverwriteThenFailure("ReadErrorInTheMiddleOfAnOverwriteKeepsTheOldFile", Stored("a", kHuge))
+            .Fault({ReaderCall::readEntry, 3, Z_DATA_ERROR}));
+    cases.push_back(PassCase("GlobalInfoFailureWritesNothing")
+                        .Archive({Entry("a", "a")})
+                        .Selected({File("a")})
+                        .Shows({"Error: Failed to read the Zip archive"})
+                        .Fault({ReaderCall::globalInfo, 1, ARCHIVE_PARAM_ERROR}));
+    cases.push_back(PassCase("EntryInfoFailureKeepsWhatWasWritten")
+                        .Archive({Entry("a", "a"), Entry("b", "b"), Entry("c", "c")})
+                        .Selected({File("a"), File("b"), File("c")})
+                        .Shows({"Error: Failed to read the Zip archive"})
+                        .Leaves({"out/", "out/a=a"})
+                        .Fault({ReaderCall::entryInfo, 2, ARCHIVE_ERRNO}));
+    cases.push_back(PassCase("NextEntryFailureKeepsWhatWasWritten")
+                        .Archive({Entry("a", "a"), Entry("b", "b")})
+                        .Selected({File("a"), File("b")})
+                        .Shows({"Error: Failed to read the Zip archive"})
+                        .Leaves({"out/", "out/a=a"})
+                        .Fault({ReaderCall::nextEntry, 1, ARCHIVE_BAD_ZIP}));
     return cases;
 }
 
 // What the pass did before any of the above: selection, order, questions and reports.
 std::vector<PassCase> PassCases() {
     std::vector<PassCase> cases;
-    cases.push_back(Row("FolderAndFileInsideItWrittenOnce",
-                        {Entry("a/x", "ax"), Entry("a/y", "ay")}, {{"a", true}, {"a/x", false}}, {},
-                        {}, {}, {"out/", "out/a/", "out/a/x=ax", "out/a/y=ay"}));
-    cases.push_back(Row("NestedSelectedFoldersWriteEachEntryOnce",
-                        {Entry("a/b/y", "aby"), Entry("a/z", "az")}, {{"a", true}, {"a/b", true}},
-                        {}, {}, {}, {"out/", "out/a/", "out/a/b/", "out/a/b/y=aby", "out/a/z=az"}));
-    cases.push_back(Row(
-        "FolderCoversOnlyWhatLiesBelowIt",
-        {Entry("a", "file a"), Entry("a/x", "ax"), Entry("a/b/y", "aby"), Entry("ab/x", "abx")},
-        {{"a", true}}, {}, {}, {}, {"out/", "out/a/", "out/a/b/", "out/a/b/y=aby", "out/a/x=ax"}));
-    cases.push_back(Row("MatchingIsCaseSensitive",
-                        {Entry("Docs/r", "upper"), Entry("docs/r", "lower")}, {{"Docs", true}}, {},
-                        {}, {}, {"out/", "out/Docs/", "out/Docs/r=upper"}));
-    cases.push_back(Row("WrittenInArchiveOrderWhateverTheSelectionOrder",
-                        {Entry("z", "new z"), Entry("a", "new a"), Entry("m", "new m")},
-                        {{"m", false}, {"a", false}, {"z", false}},
-                        {"out/a=old a", "out/m=old m", "out/z=old z"}, {false, true, false},
-                        {"Question: File '{D}/z' already exists. Overwrite?",
-                         "Question: File '{D}/a' already exists. Overwrite?",
-                         "Question: File '{D}/m' already exists. Overwrite?"},
-                        {"out/", "out/a=new a", "out/m=old m", "out/z=old z"}));
-    cases.push_back(Row("DuplicateNameAnsweredYesReplacesTheFirst",
-                        {Entry("dup", "first"), Entry("dup", "second"), Entry("after", "after")},
-                        {{"dup", false}, {"after", false}}, {}, {true},
-                        {"Question: File '{D}/dup' already exists. Overwrite?"},
-                        {"out/", "out/after=after", "out/dup=second"}));
-    cases.push_back(Row("DuplicateNameAnsweredNoKeepsTheFirstAndGoesOn",
-                        {Entry("dup", "first"), Entry("dup", "second"), Entry("after", "after")},
-                        {{"dup", false}, {"after", false}}, {}, {false},
-                        {"Question: File '{D}/dup' already exists. Overwrite?"},
-                        {"out/", "out/after=after", "out/dup=first"}));
-    {
-        PassCase c =
-            Row("TargetDirectoryEndingWithSeparatorIsUsedAsIs",
-                {Entry("x", "new x"), Entry("d/y", "dy")}, {{"x", false}, {"d", true}},
-                {"out/x=old x"}, {true}, {"Question: File '{D}/x' already exists. Overwrite?"},
-                {"out/", "out/d/", "out/d/y=dy", "out/x=new x"});
-        c.target = "{W}/out/";
-        cases.push_back(c);
-    }
+    cases.push_back(PassCase("FolderAndFileInsideItWrittenOnce")
+                        .Archive({Entry("a/x", "ax"), Entry("a/y", "ay")})
+                        .Selected({Folder("a"), File("a/x")})
+                        .Leaves({"out/", "out/a/", "out/a/x=ax", "out/a/y=ay"}));
+    cases.push_back(PassCase("NestedSelectedFoldersWriteEachEntryOnce")
+                        .Archive({Entry("a/b/y", "aby"), Entry("a/z", "az")})
+                        .Selected({Folder("a"), Folder("a/b")})
+                        .Leaves({"out/", "out/a/", "out/a/b/", "out/a/b/y=aby", "out/a/z=az"}));
+    cases.push_back(PassCase("FolderCoversOnlyWhatLiesBelowIt")
+                        .Archive({Entry("a", "file a"), Entry("a/x", "ax"), Entry("a/b/y", "aby"),
+                                  Entry("ab/x", "abx")})
+                        .Selected({Folder("a")})
+                        .Leaves({"out/", "out/a/", "out/a/b/", "out/a/b/y=aby", "out/a/x=ax"}));
+    cases.push_back(PassCase("MatchingIsCaseSensitive")
+                        .Archive({Entry("Docs/r", "upper"), Entry("docs/r", "lower")})
+                        .Selected({Folder("Docs")})
+                        .Leaves({"out/", "out/Docs/", "out/Docs/r=upper"}));
+    cases.push_back(PassCase("WrittenInArchiveOrderWhateverTheSelectionOrder")
+                        .Archive({Entry("z", "new z"), Entry("a", "new a"), Entry("m", "new m")})
+                        .Selected({File("m"), File("a"), File("z")})
+                        .OnDisk({"out/a=old a", "out/m=old m", "out/z=old z"})
+                        .Answering({false, true, false})
+                        .Shows({"Question: File '{D}/z' already exists. Overwrite?",
+                                "Question: File '{D}/a' already exists. Overwrite?",
+                                "Question: File '{D}/m' already exists. Overwrite?"})
+                        .Leaves({"out/", "out/a=new a", "out/m=old m", "out/z=old z"}));
     cases.push_back(
-        Row("ParentComponentsAreSkippedAndTheRestWritten",
-            {Entry("../evil", "e1"), Entry("a/../../evil2", "e2"), Entry("..", "e3"),
-             Entry("ok", "ok"), Entry(".../fine", "f"), Entry("..a/b", "g")},
-            {{"../evil", false},
-             {"a/../../evil2", false},
-             {"..", false},
-             {"ok", false},
-             {".../fine", false},
-             {"..a/b", false}},
-            {}, {}, {},
-            {"out/", "out/.../", "out/.../fine=f", "out/..a/", "out/..a/b=g", "out/ok=ok"}));
-    cases.push_back(Row("AbsoluteAndDoubledSeparatorsLandBelowTheTarget",
-                        {Entry("/abs", "abs"), Entry("a//b", "ab")},
-                        {{"/abs", false}, {"a//b", false}}, {}, {}, {},
-                        {"out/", "out/a/", "out/a/b=ab", "out/abs=abs"}));
-    cases.push_back(Row("FilesThatMatchNoEntryAreLeftAlone", {Entry("a/x", "ax")}, {{"a", true}},
-                        {"out/a/mine=mine", "out/keep=keep"}, {}, {},
-                        {"out/", "out/a/", "out/a/mine=mine", "out/a/x=ax", "out/keep=keep"}));
-    cases.push_back(Row(
-        "DirectoryEntriesCreateNothing", {Entry("empty/", ""), Entry("d/", ""), Entry("d/f", "df")},
-        {{"d", true}, {"empty", true}}, {}, {}, {}, {"out/", "out/d/", "out/d/f=df"}));
-    {
-        PassCase c = Row("ArchiveRemovedAfterListing", {Entry("a", "a")}, {{"a", false}}, {}, {},
-                         {"Error: Failed to open the Zip archive"}, {});
-        c.archiveRemoved = true;
-        cases.push_back(c);
-    }
-    {
-        PassCase c = Row("ArchiveWithNoEntries", {}, {{"a", false}}, {}, {}, {}, {});
-        c.stub = "stub";
-        cases.push_back(c);
-    }
+        PassCase("DuplicateNameAnsweredYesReplacesTheFirst")
+            .Archive({Entry("dup", "first"), Entry("dup", "second"), Entry("after", "after")})
+            .Selected({File("dup"), File("after")})
+            .Answering({true})
+            .Shows({"Question: File '{D}/dup' already exists. Overwrite?"})
+            .Leaves({"out/", "out/after=after", "out/dup=second"}));
+    cases.push_back(
+        PassCase("DuplicateNameAnsweredNoKeepsTheFirstAndGoesOn")
+            .Archive({Entry("dup", "first"), Entry("dup", "second"), Entry("after", "after")})
+            .Selected({File("dup"), File("after")})
+            .Answering({false})
+            .Shows({"Question: File '{D}/dup' already exists. Overwrite?"})
+            .Leaves({"out/", "out/after=after", "out/dup=first"}));
+    cases.push_back(PassCase("TargetDirectoryEndingWithSeparatorIsUsedAsIs")
+                        .Archive({Entry("x", "new x"), Entry("d/y", "dy")})
+                        .Selected({File("x"), Folder("d")})
+                        .OnDisk({"out/x=old x"})
+                        .Answering({true})
+                        .Shows({"Question: File '{D}/x' already exists. Overwrite?"})
+                        .Leaves({"out/", "out/d/", "out/d/y=dy", "out/x=new x"})
+                        .Into("{W}/out/"));
+    cases.push_back(
+        PassCase("ParentComponentsAreSkippedAndTheRestWritten")
+            .Archive({Entry("../evil", "e1"), Entry("a/../../evil2", "e2"), Entry("..", "e3"),
+                      Entry("ok", "ok"), Entry(".../fine", "f"), Entry("..a/b", "g")})
+            .Selected({File("../evil"), File("a/../../evil2"), File(".."), File("ok"),
+                       File(".../fine"), File("..a/b")})
+            .Leaves(
+                {"out/", "out/.../", "out/.../fine=f", "out/..a/", "out/..a/b=g", "out/ok=ok"}));
+    cases.push_back(PassCase("AbsoluteAndDoubledSeparatorsLandBelowTheTarget")
+                        .Archive({Entry("/abs", "abs"), Entry("a//b", "ab")})
+                        .Selected({File("/abs"), File("a//b")})
+                        .Leaves({"out/", "out/a/", "out/a/b=ab", "out/abs=abs"}));
+    cases.push_back(
+        PassCase("FilesThatMatchNoEntryAreLeftAlone")
+            .Archive({Entry("a/x", "ax")})
+            .Selected({Folder("a")})
+            .OnDisk({"out/a/mine=mine", "out/keep=keep"})
+            .Leaves({"out/", "out/a/", "out/a/mine=mine", "out/a/x=ax", "out/keep=keep"}));
+    cases.push_back(PassCase("DirectoryEntriesCreateNothing")
+                        .Archive({Entry("empty/", ""), Entry("d/", ""), Entry("d/f", "df")})
+                        .Selected({Folder("d"), Folder("empty")})
+                        .Leaves({"out/", "out/d/", "out/d/f=df"}));
+    cases.push_back(PassCase("ArchiveRemovedAfterListing")
+                        .Archive({Entry("a", "a")})
+                        .Selected({File("a")})
+                        .Shows({"Error: Failed to open the Zip archive"})
+                        .ArchiveRemoved());
+    cases.push_back(PassCase("ArchiveWithNoEntries").Selected({File("a")}).Stub("stub"));
     // With nothing before it, the end record of an empty archive sits at offset 0, which the
     // reader refuses as no archive.
-    cases.push_back(Row("EndRecordAloneCannotBeOpened", {}, {{"a", false}}, {}, {},
-                        {"Error: Failed to open the Zip archive"}, {}));
-    {
-        PassCase c = Row("NoKeyFileLeavesAnEmptyFileAndStops", {Entry("a", "a"), Entry("b", "b")},
-                         {{"a", false}, {"b", false}}, {}, {},
-                         {"Error: Failed to extract file '{D}/a"}, {"out/", "out/a="});
-        c.password = Password::missing;
-        cases.push_back(c);
-    }
-    {
-        PassCase c =
-            Row("WrongAesPasswordLeavesAnEmptyFileAndStops",
-                {Entry("a", "a", Encryption::winzip_aes), Entry("b", "b", Encryption::winzip_aes)},
-                {{"a", false}, {"b", false}}, {}, {}, {"Error: Failed to extract file '{D}/a"},
-                {"out/", "out/a="});
-        c.password = Password::wrong;
-        cases.push_back(c);
-    }
-    cases.push_back(Row("CrcMismatchIsReportedAndTheFileStays",
-                        {Entry("first", "first"),
-                         Tampered("bad", "hello world", Encryption::traditional, kLastByte),
-                         Entry("never", "never")},
-                        {{"first", false}, {"bad", false}, {"never", false}}, {}, {},
-                        {"Error: Failed to extract file '{D}/bad"},
-                        {"out/", "out/bad=hello worlD", "out/first=first"}));
-    cases.push_back(Row("AesAuthenticationFailureIsReportedAndTheFileStays",
-                        {Tampered("bad", "hello world", Encryption::winzip_aes, kFirstAesDataByte),
-                         Entry("never", "never", Encryption::winzip_aes)},
-                        {{"bad", false}, {"never", false}}, {}, {},
-                        {"Error: Failed to extract file '{D}/bad"},
-                        {"out/", "out/bad=Hello world"}));
-    cases.push_back(Row(
-        "DamagedCentralDirectoryKeepsWhatWasWritten",
-        {Entry("first", "first"), BadCentralHeader("second", "second"), Entry("third", "third")},
-        {{"first", false}, {"second", false}, {"third", false}}, {}, {},
-        {"Error: Failed to read the Zip archive"}, {"out/", "out/first=first"}));
+    cases.push_back(PassCase("EndRecordAloneCannotBeOpened")
+                        .Selected({File("a")})
+                        .Shows({"Error: Failed to open the Zip archive"}));
+    cases.push_back(PassCase("NoKeyFileLeavesAnEmptyFileAndStops")
+                        .Archive({Entry("a", "a"), Entry("b", "b")})
+                        .Selected({File("a"), File("b")})
+                        .Shows({"Error: Failed to extract file '{D}/a"})
+                        .Leaves({"out/", "out/a="})
+                        .WithPassword(Password::missing));
+    cases.push_back(PassCase("WrongAesPasswordLeavesAnEmptyFileAndStops")
+                        .Archive({Entry("a", "a", Encryption::winzip_aes),
+                                  Entry("b", "b", Encryption::winzip_aes)})
+                        .Selected({File("a"), File("b")})
+                        .Shows({"Error: Failed to extract file '{D}/a"})
+                        .Leaves({"out/", "out/a="})
+                        .WithPassword(Password::wrong));
+    cases.push_back(PassCase("CrcMismatchIsReportedAndTheFileStays")
+                        .Archive({Entry("first", "first"), Tampered("bad", "hello world"),
+                                  Entry("never", "never")})
+                        .Selected({File("first"), File("bad"), File("never")})
+                        .Shows({"Error: Failed to extract file '{D}/bad"})
+                        .Leaves({"out/", "out/bad=hello worlD", "out/first=first"}));
+    cases.push_back(
+        PassCase("AesAuthenticationFailureIsReportedAndTheFileStays")
+            .Archive({Tampered("bad", "hello world", Encryption::winzip_aes, kFirstAesDataByte),
+                      Entry("never", "never", Encryption::winzip_aes)})
+            .Selected({File("bad"), File("never")})
+            .Shows({"Error: Failed to extract file '{D}/bad"})
+            .Leaves({"out/", "out/bad=Hello world"}));
+    cases.push_back(
+        PassCase("DamagedCentralDirectoryKeepsWhatWasWritten")
+            .Archive({Entry("first", "first"), WithBadCentralHeader(Entry("second", "second")),
+                      Entry("third", "third")})
+            .Selected({File("first"), File("second"), File("third")})
+            .Shows({"Error: Failed to read the Zip archive"})
+            .Leaves({"out/", "out/first=first"}));
     return cases;
 }
 
@@ -496,10 +510,7 @@ TEST_P(ExtractionPassTest, ShowsAndWritesExactly) {
         EXPECT_TRUE(c.fault.call == ReaderCall::none || fault.Fired());
     }
 
-    std::vector<std::string> expectedShown;
-    for (const std::string& line : c.shown)
-        expectedShown.push_back(Expand(line, "{D}", targetDirectory));
-    EXPECT_EQ(prompter.Shown(), expectedShown);
+    EXPECT_EQ(prompter.Shown(), Expand(c.shown, "{D}", targetDirectory));
     EXPECT_EQ(prompter.UnusedAnswers(), 0u);
     EXPECT_EQ(handle, nullptr);
     EXPECT_EQ(shownOpen, std::count(c.shown.begin(), c.shown.end(),
@@ -520,8 +531,7 @@ INSTANTIATE_TEST_SUITE_P(FailedEntry, ExtractionPassTest, testing::ValuesIn(Fail
 // A one-entry pass over a fresh archive in `root`, answering Yes; the lines shown.
 std::vector<std::string> OverwriteOnce(const TempDir& root, const std::string& content) {
     zipfix::ArchivePlan plan;
-    plan.entries = {Entry("a", content, Encryption::traditional, zipfix::kStored),
-                    Entry("b", content, Encryption::traditional, zipfix::kStored)};
+    plan.entries = {Stored("a", content), Stored("b", content)};
     const Bytes archive = zipfix::build_zip(plan);
     WriteWholeFile(root / "archive.zip", archive.data(), archive.size());
     const KeyFile keyFile(root / "key", zipfix::binary_password());
@@ -567,9 +577,7 @@ TEST_P(ExtractionPassPermissions, OverwriteAsOpeningInPlaceWouldAllow) {
     CreateDiskState(out, {"a=old a"});
     fs::permissions(out / "a", c.file);
     fs::permissions(out, c.directory);
-    std::vector<std::string> expected;
-    for (const std::string& line : c.shown)
-        expected.push_back(Expand(line, "{D}", out.string()));
+    const std::vector<std::string> expected = Expand(c.shown, "{D}", out.string());
     if (geteuid() != 0) {
         EXPECT_EQ(OverwriteOnce(root, "new"), expected);
     } else {

@@ -8,13 +8,15 @@
 #include "extract/selection_collection.h"
 #include "extract/selection_set.h"
 #include "extract/verification_pass.h"
-#include "fixtures/sample_data.h"
-#include "fixtures/zip_writer.h"
-#include "support/disk_state.h"
-#include "support/key_file.h"
-#include "support/recording_prompter.h"
-#include "support/temp_dir.h"
-#include "support/window_passes.h"
+#include "tests/archive/fixtures/sample_data.h"
+#include "tests/archive/fixtures/zip_writer.h"
+#include "tests/extract/support/disk_state.h"
+#include "tests/extract/support/key_file.h"
+#include "tests/extract/support/recording_prompter.h"
+#include "tests/extract/support/temp_dir.h"
+#include "tests/extract/support/window_passes.h"
+#include "tests/support/placeholders.h"
+#include "tests/support/quarantine_entries.h"
 
 #include "archive/archive.h"
 
@@ -29,13 +31,6 @@ namespace {
 namespace fs = std::filesystem;
 using zipfix::Bytes;
 using zipfix::EntryPlan;
-
-EntryPlan Locked(std::string_view name, Bytes content, uint16_t method = zipfix::kStored) {
-    EntryPlan entry = zipfix::plain_entry(name, std::move(content), method);
-    entry.encryption = zipfix::Encryption::traditional;
-    entry.password = zipfix::binary_password();
-    return entry;
-}
 
 // A central record whose uncompressed size says `declared`, whatever the data holds; the local
 // header says so too, so only the data can tell.
@@ -78,7 +73,8 @@ std::function<void(const fs::path&)> Exactly(DiskState expected) {
 zipfix::ArchivePlan TwentyRecordsOneLocalHeader() {
     zipfix::ArchivePlan plan;
     for (int i = 0; i < 20; ++i) {
-        plan.entries.push_back(Locked("f" + std::to_string(100 + i), zipfix::noise(5000, 1)));
+        plan.entries.push_back(Encrypted(zipfix::plain_entry(
+            "f" + std::to_string(100 + i), zipfix::noise(5000, 1), zipfix::kStored)));
         if (i > 0)
             plan.entries.back().local_header_of = 0;
     }
@@ -89,7 +85,7 @@ zipfix::ArchivePlan TwentyRecordsOneLocalHeader() {
 // pointing at it.
 zipfix::ArchivePlan RecordInsideTheCentralDirectory() {
     zipfix::ArchivePlan plan;
-    plan.entries = {Locked("x", zipfix::noise(300, 2))};
+    plan.entries = {Encrypted(zipfix::plain_entry("x", zipfix::noise(300, 2), zipfix::kStored))};
     const Bytes plain = zipfix::build_zip(plan);
     const size_t recordLength = 31 + 300 + 12;
     plan.entries[0].comment = Bytes(plain.begin(), plain.begin() + recordLength);
@@ -130,7 +126,8 @@ const HostileCase kCases[] = {
     {"DeflateBombWithHonestSizesIsWrittenInBoundedMemory",
      [] {
          zipfix::ArchivePlan plan;
-         plan.entries = {Locked("zeros", Bytes(kBombSize, 0), zipfix::kDeflated)};
+         plan.entries = {
+             Encrypted(zipfix::plain_entry("zeros", Bytes(kBombSize, 0), zipfix::kDeflated))};
          return plan;
      },
      1,
@@ -142,7 +139,9 @@ const HostileCase kCases[] = {
     {"DeflateBombWithALyingSizeStopsAtTheDeclaredSize",
      [] {
          zipfix::ArchivePlan plan;
-         plan.entries = {Declaring(Locked("zeros", Bytes(kBombSize, 0), zipfix::kDeflated), 1000)};
+         plan.entries = {Declaring(
+             Encrypted(zipfix::plain_entry("zeros", Bytes(kBombSize, 0), zipfix::kDeflated)),
+             1000)};
          return plan;
      },
      1,
@@ -154,7 +153,7 @@ const HostileCase kCases[] = {
     {"DeepNameFailsAsAPathTooLongAtOnce",
      [] {
          zipfix::ArchivePlan plan;
-         plan.entries = {Locked(DeepName(), zipfix::bytes_of("deep"))};
+         plan.entries = {Stored(DeepName(), "deep")};
          return plan;
      },
      1,
@@ -166,7 +165,8 @@ const HostileCase kCases[] = {
     {"Bzip2WithTheRightKeyIsDecompressed",
      [] {
          zipfix::ArchivePlan plan;
-         plan.entries = {Locked("b.txt", zipfix::sample_content(50000, 3), zipfix::kBzip2)};
+         plan.entries = {Encrypted(
+             zipfix::plain_entry("b.txt", zipfix::sample_content(50000, 3), zipfix::kBzip2))};
          return plan;
      },
      1,
@@ -178,8 +178,9 @@ const HostileCase kCases[] = {
     {"Bzip2WithAWrongKeyFails",
      [] {
          zipfix::ArchivePlan plan;
-         plan.entries = {Locked("b.txt", zipfix::sample_content(50000, 3), zipfix::kBzip2),
-                         Locked("never", zipfix::bytes_of("n"))};
+         plan.entries = {Encrypted(zipfix::plain_entry("b.txt", zipfix::sample_content(50000, 3),
+                                                       zipfix::kBzip2)),
+                         Stored("never", "n")};
          return plan;
      },
      2,
@@ -195,8 +196,7 @@ const HostileCase kCases[] = {
     {"ExtraFieldRunningPastTheEndOfTheFile",
      [] {
          zipfix::ArchivePlan plan;
-         plan.entries = {Locked("first", zipfix::bytes_of("1")),
-                         Locked("last", zipfix::bytes_of("2"))};
+         plan.entries = {Stored("first", "1"), Stored("last", "2")};
          plan.entries[1].edit_central = [](zipfix::CentralHeader& header) {
              header.extra_length = 0xFFFF;
          };
@@ -209,7 +209,7 @@ const HostileCase kCases[] = {
     {"ControlCharactersInNamesLandAsTheyAre",
      [] {
          zipfix::ArchivePlan plan;
-         plan.entries = {Locked("a\x1b[31mb\nc\x7f", zipfix::bytes_of("x"))};
+         plan.entries = {Stored("a\x1b[31mb\nc\x7f", "x")};
          return plan;
      },
      1,
@@ -251,12 +251,7 @@ TEST_P(HostileArchive, ListsEveryEntryAndExtractsOnlyWhatIsSound) {
         std::chrono::steady_clock::now() - start;
     [[maybe_unused]] const long grown = PeakKiB() - before;
 
-    std::vector<std::string> expected;
-    for (std::string line : c.shown) {
-        for (size_t at; (at = line.find("{D}")) != std::string::npos;)
-            line.replace(at, 3, target);
-        expected.push_back(line);
-    }
+    const std::vector<std::string> expected = Expand(c.shown, "{D}", target);
     EXPECT_TRUE(prompter.Shown() == expected) << "shown " << prompter.Shown().size() << " lines";
     c.check(root.Path() / "out");
 #ifndef __SANITIZE_ADDRESS__
@@ -337,8 +332,7 @@ TEST_P(HostileNames, ListSelectExtractAndCheck) {
     const HostileName& c = GetParam();
     const TempDir root;
     zipfix::ArchivePlan plan;
-    plan.entries = {Locked("0.txt", zipfix::bytes_of("0")),
-                    Locked(c.stored, zipfix::bytes_of("hostile"))};
+    plan.entries = {Stored("0.txt", "0"), Stored(c.stored, "hostile")};
     const Bytes archive = zipfix::build_zip(plan);
     const std::string archivePath = root / "archive.zip";
     WriteWholeFile(archivePath, archive.data(), archive.size());
@@ -353,9 +347,7 @@ TEST_P(HostileNames, ListSelectExtractAndCheck) {
     EXPECT_EQ(paths, c.selectionPaths);
 
     const std::string target = root / "out";
-    std::vector<std::string> expected;
-    for (std::string line : c.shown)
-        expected.push_back(line.replace(line.find("{D}"), 3, target));
+    const std::vector<std::string> expected = Expand(c.shown, "{D}", target);
     EXPECT_EQ(
         ExtractSelected(tree, TopLevelItems(tree), archivePath, target, zipfix::binary_password()),
         expected);

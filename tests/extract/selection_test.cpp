@@ -5,11 +5,11 @@
 #include "extract/archive_tree_items.h"
 #include "extract/selection_collection.h"
 #include "extract/selection_set.h"
-#include "fixtures/sample_data.h"
-#include "fixtures/zip_writer.h"
-#include "support/disk_state.h"
-#include "support/temp_dir.h"
-#include "support/window_passes.h"
+#include "tests/archive/fixtures/sample_data.h"
+#include "tests/archive/fixtures/zip_writer.h"
+#include "tests/extract/support/disk_state.h"
+#include "tests/extract/support/temp_dir.h"
+#include "tests/extract/support/window_passes.h"
 
 #include <gtest/gtest.h>
 #include <wx/filename.h>

@@ -4,13 +4,13 @@
 // old file survived.
 #include "extract/extraction_pass.h"
 #include "extract/target_directory.h"
-#include "fixtures/sample_data.h"
-#include "fixtures/zip_writer.h"
-#include "support/disk_state.h"
-#include "support/key_file.h"
-#include "support/recording_prompter.h"
-#include "support/temp_dir.h"
-#include "system_call_faults.h"
+#include "tests/archive/fixtures/sample_data.h"
+#include "tests/archive/fixtures/zip_writer.h"
+#include "tests/extract/support/disk_state.h"
+#include "tests/extract/support/key_file.h"
+#include "tests/extract/support/recording_prompter.h"
+#include "tests/extract/support/temp_dir.h"
+#include "tests/support/system_call_faults.h"
 
 #include <gtest/gtest.h>
 

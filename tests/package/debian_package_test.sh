@@ -7,7 +7,7 @@
 set -eu
 cpack=$1 build=$2 work=$3 version=$4
 
-for tool in "$cpack" dpkg-deb dpkg-shlibdeps file lintian appstreamcli; do
+for tool in "$cpack" dpkg-deb dpkg-shlibdeps file lintian appstreamcli zip sha256sum python3; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "debian package: skipped, $tool is missing (scripts/deps.sh installs it)"
         exit 77
@@ -44,6 +44,7 @@ for path in ./usr/bin/orvane-sequestor ./usr/bin/sequestor \
     ./usr/share/icons/hicolor/scalable/apps/orvane-sequestor.svg $icons \
     ./usr/share/metainfo/org.orvane.Sequestor.metainfo.xml \
     ./usr/share/man/man1/sequestor.1.gz ./usr/share/man/man1/orvane-sequestor.1.gz \
+    ./usr/share/orvane-sequestor/restore-report.schema.json \
     ./usr/share/doc/orvane-sequestor/copyright ./usr/share/doc/orvane-sequestor/changelog.gz; do
     echo "$files" | grep -qxF "$path" || fail "the package lacks $path"
 done
@@ -52,6 +53,26 @@ root="$work/root"
 dpkg -x "$deb" "$root"
 shown=$("$root/usr/bin/sequestor" --version) || fail "the installed sequestor --version failed"
 [ "$shown" = "sequestor $version" ] || fail "sequestor --version printed '$shown'"
+
+# The installed program at work: a restore with its report, which the installed schema accepts,
+# checked by sha256sum against what `hash` prints; one entry through `cat`.
+sample="$work/sample"
+mkdir -p "$sample/src/docs"
+printf 'quarantined\n' >"$sample/src/docs/a.txt"
+printf 'package-test-password' >"$sample/key"
+(cd "$sample/src" && zip -q -r -P package-test-password ../sample.zip docs) || fail "zip failed"
+sequestor() { "$root/usr/bin/sequestor" --password-file "$sample/key" "$@"; }
+sequestor extract "$sample/sample.zip" -d "$sample/out" --report "$sample/report.json" ||
+    fail "the installed sequestor extract --report failed"
+python3 -c 'import json, sys, jsonschema
+jsonschema.validate(json.load(open(sys.argv[2])), json.load(open(sys.argv[1])))' \
+    "$root/usr/share/orvane-sequestor/restore-report.schema.json" "$sample/report.json" ||
+    fail "the report does not match the installed schema"
+sequestor hash "$sample/sample.zip" >"$sample/sums" || fail "the installed sequestor hash failed"
+(cd "$sample/out" && sha256sum --strict --quiet -c "$sample/sums") ||
+    fail "sha256sum -c rejects what hash printed"
+[ "$(sequestor cat "$sample/sample.zip" docs/a.txt)" = quarantined ] ||
+    fail "the installed sequestor cat did not give the entry's bytes"
 # The two records of releases kept by hand must have an entry for this version: the changelog
 # (lintian does not compare it with the package's version) and the metainfo, whose newest
 # release software centres show.

@@ -1,6 +1,6 @@
 // Entry point for GUI test binaries: one wxApp per process, started before any test runs,
 // with wx assertions turned into test failures so a failed dialog expectation is reported.
-#include "wx_assert_failure.h"
+#include "tests/support/wx_assert_failure.h"
 
 #include <gtest/gtest.h>
 #include <wx/app.h>

@@ -7,11 +7,12 @@
 #include "app/command_ids.h"
 #include "app/progress_dialog.h"
 #include "browse/file_tree_ctrl.h"
-#include "fixtures/sample_data.h"
-#include "fixtures/zip_writer.h"
-#include "support/disk_state.h"
-#include "support/temp_dir.h"
+#include "tests/archive/fixtures/sample_data.h"
+#include "tests/archive/fixtures/zip_writer.h"
+#include "tests/extract/support/disk_state.h"
+#include "tests/extract/support/temp_dir.h"
 #include "tests/support/choose_file.h"
+#include "tests/support/quarantine_entries.h"
 #include "tests/support/window_test.h"
 
 #include <gtest/gtest.h>
@@ -42,14 +43,6 @@ public:
     TarnwickProgressDialog* dialog = nullptr;
     std::chrono::steady_clock::time_point shownAt;
 };
-
-// An entry under the traditional encryption with the test password, stored as it is.
-inline zipfix::EntryPlan Stored(std::string_view name, const std::string& content) {
-    zipfix::EntryPlan entry = zipfix::plain_entry(name, zipfix::bytes_of(content), zipfix::kStored);
-    entry.encryption = zipfix::Encryption::traditional;
-    entry.password = zipfix::binary_password();
-    return entry;
-}
 
 class PassWindowTest : public WindowTest {
 protected:

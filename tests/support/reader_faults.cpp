@@ -1,4 +1,4 @@
-#include "reader_faults.h"
+#include "tests/support/reader_faults.h"
 
 #include "archive/archive.h"
 

@@ -1,4 +1,4 @@
-#include "system_call_faults.h"
+#include "tests/support/system_call_faults.h"
 
 #include <fcntl.h>
 #include <unistd.h>

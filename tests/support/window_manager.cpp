@@ -1,4 +1,4 @@
-#include "window_manager.h"
+#include "tests/support/window_manager.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

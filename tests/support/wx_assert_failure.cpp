@@ -1,4 +1,4 @@
-#include "wx_assert_failure.h"
+#include "tests/support/wx_assert_failure.h"
 
 #include <gtest/gtest.h>
 #include <wx/debug.h>

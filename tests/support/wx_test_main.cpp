@@ -1,5 +1,5 @@
 // Entry point for test binaries that link wxWidgets but need no display.
-#include "wx_assert_failure.h"
+#include "tests/support/wx_assert_failure.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The item store on its own: packed texts survive rewrites in any order, ids go stale with the
 // tree they came from, walks handle deep trees, and sorting keeps equal items in place.
-#include "tree_item_store.h"
+#include "browse/treelist/tree_item_store.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Mouse and keyboard on the control, driven through its event handlers: each step states the
 // selection and the visible rows (which tell the expansion) that must follow it.
-#include "tree_list_main_window.h"
-#include "tree_test_support.h"
+#include "browse/treelist/tree_list_main_window.h"
+#include "tests/treelist/tree_test_support.h"
 
 #include <gtest/gtest.h>
 #include <wx/uiaction.h>

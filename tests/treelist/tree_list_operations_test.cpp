@@ -1,9 +1,9 @@
 // The item operations a caller relies on, on a real shown window: what AddRoot, AppendItem,
 // SetItemText, the cookie iteration, SortChildren, DeleteRoot, GetSelections and GetItemParent
 // give back, by tree shape.
-#include "tree_list_header_window.h"
-#include "tree_list_main_window.h"
-#include "tree_test_support.h"
+#include "browse/treelist/tree_list_header_window.h"
+#include "browse/treelist/tree_list_main_window.h"
+#include "tests/treelist/tree_test_support.h"
 
 #include <gtest/gtest.h>
 #include <wx/scrolbar.h>

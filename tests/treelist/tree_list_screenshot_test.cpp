@@ -1,9 +1,9 @@
 // Draws a sample tree (folders, files, right-aligned size columns, a selection) on the display,
 // saves it as a PNG in the build directory for a person to look at, and checks a few pixels:
 // the selection is highlighted across the row and the size texts hug the right column edge.
-#include "tree_list_header_window.h"
-#include "tree_list_main_window.h"
-#include "tree_test_support.h"
+#include "browse/treelist/tree_list_header_window.h"
+#include "browse/treelist/tree_list_main_window.h"
+#include "tests/treelist/tree_test_support.h"
 
 #include <gtest/gtest.h>
 #include <wx/dcmemory.h>

@@ -1,7 +1,7 @@
 // The row model on its own, without a window: which items are rows after expanding, collapsing,
 // appending, sorting and replacing the tree, where each item's row is, and that splicing a branch
 // gives the same rows as building them afresh.
-#include "tree_row_model.h"
+#include "browse/treelist/tree_row_model.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tree_test_support.h"
+#include "tests/treelist/tree_test_support.h"
 
 #include <wx/app.h>
 #include <wx/utils.h>

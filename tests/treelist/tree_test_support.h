@@ -2,7 +2,7 @@
 // visible rows and the selection back as short strings that a table can state.
 #pragma once
 
-#include "tree_list_ctrl.h"
+#include "browse/treelist/tree_list_ctrl.h"
 
 #include <wx/frame.h>
 

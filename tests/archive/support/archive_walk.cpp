@@ -1,4 +1,4 @@
-#include "support/archive_walk.h"
+#include "tests/archive/support/archive_walk.h"
 
 #include <zlib.h>
 

@@ -5,7 +5,7 @@
 #define ORVANE_TESTS_ARCHIVE_SUPPORT_ARCHIVE_WALK_H
 
 #include "archive/archive.h"
-#include "fixtures/byte_buffer.h"
+#include "tests/archive/fixtures/byte_buffer.h"
 
 #include <climits>
 #include <cstdint>

@@ -1,8 +1,8 @@
-#include "support/defect_catalogue.h"
+#include "tests/archive/support/defect_catalogue.h"
 
-#include "fixtures/raw_deflate.h"
-#include "fixtures/sample_data.h"
-#include "fixtures/zip_writer.h"
+#include "tests/archive/fixtures/raw_deflate.h"
+#include "tests/archive/fixtures/sample_data.h"
+#include "tests/archive/fixtures/zip_writer.h"
 
 #include <zlib.h>
 

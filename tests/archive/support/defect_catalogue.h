@@ -4,9 +4,9 @@
 #ifndef ORVANE_TESTS_ARCHIVE_SUPPORT_DEFECT_CATALOGUE_H
 #define ORVANE_TESTS_ARCHIVE_SUPPORT_DEFECT_CATALOGUE_H
 
-#include "fixtures/byte_buffer.h"
-#include "support/archive_walk.h"
-#include "support/memory_source.h"
+#include "tests/archive/fixtures/byte_buffer.h"
+#include "tests/archive/support/archive_walk.h"
+#include "tests/archive/support/memory_source.h"
 
 #include <climits>
 #include <string>

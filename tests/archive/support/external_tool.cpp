@@ -1,4 +1,4 @@
-#include "support/external_tool.h"
+#include "tests/archive/support/external_tool.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #ifndef ORVANE_TESTS_ARCHIVE_SUPPORT_EXTERNAL_TOOL_H
 #define ORVANE_TESTS_ARCHIVE_SUPPORT_EXTERNAL_TOOL_H
 
-#include "fixtures/byte_buffer.h"
+#include "tests/archive/fixtures/byte_buffer.h"
 
 #include <string>
 #include <vector>

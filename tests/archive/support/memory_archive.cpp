@@ -1,4 +1,4 @@
-#include "support/memory_archive.h"
+#include "tests/archive/support/memory_archive.h"
 
 #include <vector>
 

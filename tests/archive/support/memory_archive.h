@@ -4,8 +4,8 @@
 #define ORVANE_TESTS_ARCHIVE_SUPPORT_MEMORY_ARCHIVE_H
 
 #include "archive/archive.h"
-#include "fixtures/byte_buffer.h"
-#include "support/memory_source.h"
+#include "tests/archive/fixtures/byte_buffer.h"
+#include "tests/archive/support/memory_source.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "support/memory_source.h"
+#include "tests/archive/support/memory_source.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "support/sample_archives.h"
+#include "tests/archive/support/sample_archives.h"
 
-#include "fixtures/sample_data.h"
-#include "fixtures/zip_writer.h"
+#include "tests/archive/fixtures/sample_data.h"
+#include "tests/archive/fixtures/zip_writer.h"
 
 using namespace zipfix;
 

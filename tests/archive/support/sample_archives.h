@@ -5,7 +5,7 @@
 #ifndef ORVANE_TESTS_ARCHIVE_SUPPORT_SAMPLE_ARCHIVES_H
 #define ORVANE_TESTS_ARCHIVE_SUPPORT_SAMPLE_ARCHIVES_H
 
-#include "fixtures/byte_buffer.h"
+#include "tests/archive/fixtures/byte_buffer.h"
 
 #include <string>
 #include <vector>

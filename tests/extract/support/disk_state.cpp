@@ -1,4 +1,4 @@
-#include "support/disk_state.h"
+#include "tests/extract/support/disk_state.h"
 
 #include <sys/socket.h>
 #include <sys/stat.h>

@@ -2,7 +2,7 @@
 #ifndef ORVANE_TESTS_EXTRACT_SUPPORT_KEY_FILE_H
 #define ORVANE_TESTS_EXTRACT_SUPPORT_KEY_FILE_H
 
-#include "support/disk_state.h"
+#include "tests/extract/support/disk_state.h"
 
 #include <cstdint>
 #include <cstdlib>

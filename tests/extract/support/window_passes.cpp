@@ -1,4 +1,4 @@
-#include "support/window_passes.h"
+#include "tests/extract/support/window_passes.h"
 
 #include "archive/archive.h"
 #include "browse/listing_pass.h"
@@ -6,8 +6,8 @@
 #include "extract/extraction_pass.h"
 #include "extract/selection_collection.h"
 #include "extract/selection_set.h"
-#include "support/key_file.h"
-#include "support/recording_prompter.h"
+#include "tests/extract/support/key_file.h"
+#include "tests/extract/support/recording_prompter.h"
 
 #include <gtest/gtest.h>
 

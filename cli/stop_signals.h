@@ -1,0 +1,23 @@
+// The signals that stop a command as Ctrl+C does: the first asks the pass to stop at its next
+// step, so the entry being written leaves nothing behind; a second ends the program at once, as
+// it would without us. On POSIX systems SIGINT, SIGTERM, SIGHUP and SIGQUIT; on Windows SIGINT.
+#ifndef ORVANE_CLI_STOP_SIGNALS_H
+#define ORVANE_CLI_STOP_SIGNALS_H
+
+#include <string>
+#include <vector>
+
+// Catches the stop signals from now on, forgetting any caught before.
+void CatchStopSignals();
+// Gives them their default action again.
+void ReleaseStopSignals();
+// The signal caught since CatchStopSignals, or 0.
+int CaughtStopSignal();
+const std::vector<int>& StopSignalNumbers();
+
+// The exit status of a command that a stop signal ended: 128 + the signal.
+int StatusForStopSignal(int signal);
+// "interrupted" for Ctrl+C, "interrupted by SIGTERM" for the others.
+std::string InterruptedText(int signal);
+
+#endif

@@ -2,13 +2,13 @@
 // throttled, and a cancel in the middle of an entry that leaves nothing of that entry behind.
 #include "extract/extraction_pass.h"
 #include "extract/selection_set.h"
-#include "fixtures/sample_data.h"
-#include "fixtures/zip_writer.h"
-#include "recording_progress.h"
-#include "support/disk_state.h"
-#include "support/key_file.h"
-#include "support/recording_prompter.h"
-#include "support/temp_dir.h"
+#include "tests/archive/fixtures/sample_data.h"
+#include "tests/archive/fixtures/zip_writer.h"
+#include "tests/extract/support/disk_state.h"
+#include "tests/extract/support/key_file.h"
+#include "tests/extract/support/recording_prompter.h"
+#include "tests/extract/support/temp_dir.h"
+#include "tests/support/recording_progress.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,14 @@
 // a time. Every operation returns one of the result codes below (the entry data operations also
 // pass zlib's own negative codes through, and report bzip2 failures in them too, see
 // archive_read_entry). After any failure the handle stays usable.
+//
+// Where the process may run on two processors or more, a handle keeps a thread of its own for
+// the work of its entries (authentication, decompression, key derivation), started when first
+// needed and joined by archive_close; every call still returns only when its work is done as far
+// as its result needs, and every result is the same as on one thread. The I/O table is called
+// on the caller's thread only. SEQUESTOR_READER_THREADS=1 in the environment keeps every handle
+// opened after it to the caller's thread, and =2 makes the handles use their thread for every
+// entry whatever its size and the processors: both for tests and benchmarks.
 #ifndef ORVANE_ARCHIVE_ARCHIVE_H
 #define ORVANE_ARCHIVE_ARCHIVE_H
 
@@ -199,6 +207,15 @@ int archive_read_entry(archive_handle* archive, void* buffer, uint32_t length);
 // Closes the open entry: ARCHIVE_CRC_ERROR when an entry read to its end has a CRC-32 that
 // differs, or when a WinZip AES entry's authentication code differs.
 int archive_close_entry(archive_handle* archive);
+
+// For a caller that opens many WinZip AES entries with one password: while it works on an opened
+// entry, the handle derives the keys of the AES entries after it (in archive order) on its own
+// thread, so that archive_open_entry with this password finds them ready. Results and checks stay
+// as they are without it; entries that are not opened cost only the other processor's time. The
+// handle keeps a copy of the password in locked memory, wiped at archive_close or at the next call
+// with another password; a null password just ends it. Nothing is kept on one processor. Returns
+// ARCHIVE_OK, or ARCHIVE_PARAM_ERROR for a null handle or a negative length with a password.
+int archive_derive_keys_ahead(archive_handle* archive, const void* password, int password_length);
 
 } // extern "C"
 

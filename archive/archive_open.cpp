@@ -103,6 +103,7 @@ archive_handle* archive_open_io(const char* path, const archive_io_table* table)
     archive->end_record_position = end.position;
     archive->central_directory_size = end.central_directory_size;
     archive->central_directory_offset = end.central_directory_offset;
+    archive->concurrency = reader_concurrency();
     // A first entry that cannot be read does not fail the open; the handle then has none.
     archive_first_entry(archive);
     return archive;

@@ -7,6 +7,7 @@
 #include "archive/entry_extents.h"
 #include "archive/io_adapters.h"
 #include "archive/local_header.h"
+#include "archive/reader_worker.h"
 
 #include <algorithm>
 #include <climits>
@@ -16,6 +17,10 @@
 namespace {
 
 constexpr int RAW_DEFLATE_WINDOW_BITS = -15;
+// Below this much entry data, handing work to the worker costs about what it saves.
+constexpr uint64_t WORKER_MIN_DATA = 256 * 1024;
+// A decompressing entry read in pieces smaller than this stays on the caller's thread.
+constexpr uint32_t WORKER_MIN_PIECE = 64 * 1024;
 constexpr int BZIP2_QUIET = 0;
 constexpr int BZIP2_FAST = 0; // the faster algorithm, not the one for small memory
 
@@ -27,8 +32,9 @@ void release_entry_reader(archive_handle& archive) {
     secure_wipe(&archive.traditional_keys, sizeof archive.traditional_keys);
 }
 
-bool fetch_exactly(const EntryReader& reader, unsigned char* buffer, size_t length) {
-    return io_seek(reader.io, reader.stream, reader.position + reader.bytes_before_archive,
+bool fetch_exactly(const EntryReader& reader, uint64_t position, unsigned char* buffer,
+                   size_t length) {
+    return io_seek(reader.io, reader.stream, position + reader.bytes_before_archive,
                    ARCHIVE_SEEK_SET) == 0 &&
            io_read(reader.io, reader.stream, buffer, length) == length;
 }
@@ -39,15 +45,20 @@ int start_aes(archive_handle& archive, EntryReader& reader, const unsigned char*
     const uint32_t strength = archive.entry_info.aes_strength;
     const size_t salt_length = aes_salt_length(strength);
     unsigned char header[AES_MAX_SALT_LENGTH + AES_VERIFIER_LENGTH];
-    if (!fetch_exactly(reader, header, salt_length + AES_VERIFIER_LENGTH)) {
+    if (!fetch_exactly(reader, reader.position, header, salt_length + AES_VERIFIER_LENGTH)) {
         return ARCHIVE_INTERNAL_ERROR;
     }
     std::memcpy(reader.aes_salt, header, salt_length);
     std::memcpy(reader.aes_verifier, header + salt_length, AES_VERIFIER_LENGTH);
+    unsigned char derived[AES_MAX_DERIVED_LENGTH];
     unsigned char derived_verifier[AES_VERIFIER_LENGTH];
-    if (reader.aes->setup(strength, password, password_length, reader.aes_salt, derived_verifier) !=
-            0 ||
-        !crypto_equal(derived_verifier, reader.aes_verifier, AES_VERIFIER_LENGTH)) {
+    int setup =
+        derive_entry_keys(archive, strength, password, password_length, reader.aes_salt, derived);
+    if (setup == 0) {
+        setup = reader.aes->setup_derived(strength, derived, derived_verifier);
+    }
+    secure_wipe(derived, sizeof derived);
+    if (setup != 0 || !crypto_equal(derived_verifier, reader.aes_verifier, AES_VERIFIER_LENGTH)) {
         return ARCHIVE_PARAM_ERROR;
     }
     reader.position += salt_length + AES_VERIFIER_LENGTH;
@@ -60,7 +71,7 @@ int start_traditional(archive_handle& archive, EntryReader& reader, const unsign
                       size_t password_length) {
     traditional_setup(archive.traditional_keys, password, password_length);
     unsigned char header[TRADITIONAL_HEADER_LENGTH];
-    if (!fetch_exactly(reader, header, sizeof header)) {
+    if (!fetch_exactly(reader, reader.position, header, sizeof header)) {
         return ARCHIVE_INTERNAL_ERROR;
     }
     traditional_decrypt(archive.traditional_keys, header, sizeof header);
@@ -72,17 +83,10 @@ int start_traditional(archive_handle& archive, EntryReader& reader, const unsign
     return ARCHIVE_OK;
 }
 
-// Fetches the next `length` bytes of entry data into `block` and decrypts them there (for AES,
-// authenticating them first).
-bool fetch_and_decrypt(archive_handle& archive, EntryReader& reader, unsigned char* block,
-                       size_t length) {
-    if (!fetch_exactly(reader, block, length)) {
+// Fetches the next `length` bytes of entry data into `block`, decrypted, and moves past them.
+bool fetch_next(archive_handle& archive, EntryReader& reader, unsigned char* block, size_t length) {
+    if (!fetch_and_decrypt(archive, reader, reader.position, block, length)) {
         return false;
-    }
-    if (reader.method == ARCHIVE_METHOD_WINZIP_AES) {
-        reader.aes->process(block, length);
-    } else if (archive.traditional_active) {
-        traditional_decrypt(archive.traditional_keys, block, length);
     }
     reader.position += length;
     reader.remaining_compressed -= length;
@@ -94,13 +98,23 @@ bool refill(archive_handle& archive, EntryReader& reader) {
     const size_t length = static_cast<size_t>(
         std::min<uint64_t>(ENTRY_READ_BUFFER_SIZE, reader.remaining_compressed));
     unsigned char* block = reader.read_buffer.get();
-    if (!fetch_and_decrypt(archive, reader, block, length)) {
+    if (!fetch_next(archive, reader, block, length)) {
         return false;
     }
     reader.input = block;
     reader.input_length = static_cast<uint32_t>(length);
     return true;
 }
+
+// The decompressor's blocks straight from the archive, on the caller's thread.
+class ArchiveSupply : public BlockSupply {
+public:
+    explicit ArchiveSupply(archive_handle& archive) : m_archive(archive) {}
+    bool next_block(EntryReader& reader) override { return refill(m_archive, reader); }
+
+private:
+    archive_handle& m_archive;
+};
 
 // The CRC-32 is compared only for entries that are not AES, so only they pay for it.
 void count_delivered(EntryReader& reader, const unsigned char* bytes, size_t length) {
@@ -184,7 +198,7 @@ int decompress_step(EntryReader& reader, unsigned char* out, uint32_t room, uint
 // A decompressor can deliver its last byte (or, for empty content, no byte at all) before the
 // end of its stream is fetched, so once every byte is out the rest of the stream is taken in
 // here; otherwise an authentic entry would fail its check.
-void finish_aes_stream(archive_handle& archive, EntryReader& reader) {
+void finish_aes_stream(BlockSupply& supply, EntryReader& reader) {
     if (reader.method != ARCHIVE_METHOD_WINZIP_AES || !reader.decompressor_set_up ||
         reader.remaining_uncompressed != 0) {
         return;
@@ -192,7 +206,7 @@ void finish_aes_stream(archive_handle& archive, EntryReader& reader) {
     unsigned char overflow;
     while (!reader.stream_ended) {
         if (reader.input_length == 0) {
-            if (reader.remaining_compressed == 0 || !refill(archive, reader)) {
+            if (reader.remaining_compressed == 0 || !supply.next_block(reader)) {
                 return;
             }
         }
@@ -217,7 +231,7 @@ int copy_into(archive_handle& archive, EntryReader& reader, unsigned char* windo
             ENTRY_READ_BUFFER_SIZE;
         if (reader.input_length == 0 && blocks > 0) {
             const auto length = static_cast<uint32_t>(blocks * ENTRY_READ_BUFFER_SIZE);
-            if (!fetch_and_decrypt(archive, reader, window + count, length)) {
+            if (!fetch_next(archive, reader, window + count, length)) {
                 return ARCHIVE_ERRNO;
             }
             count_delivered(reader, window + count, length);
@@ -244,12 +258,12 @@ int copy_into(archive_handle& archive, EntryReader& reader, unsigned char* windo
 
 // On a decompressor's error its result is returned, and the bytes it produced in this call of
 // archive_read_entry are not counted in it.
-int decompress_into(archive_handle& archive, EntryReader& reader, unsigned char* window,
+int decompress_into(BlockSupply& supply, EntryReader& reader, unsigned char* window,
                     uint32_t window_length) {
     uint32_t count = 0;
     while (count < window_length) {
         if (reader.input_length == 0 && reader.remaining_compressed > 0 &&
-            !refill(archive, reader)) {
+            !supply.next_block(reader)) {
             return ARCHIVE_ERRNO;
         }
         uint32_t produced = 0;
@@ -267,7 +281,7 @@ int decompress_into(archive_handle& archive, EntryReader& reader, unsigned char*
             return result;
         }
     }
-    finish_aes_stream(archive, reader);
+    finish_aes_stream(supply, reader);
     return static_cast<int>(count);
 }
 
@@ -342,6 +356,40 @@ int make_entry_reader(const archive_handle& archive, uint64_t data_start,
     return ARCHIVE_OK;
 }
 
+bool worker_pays(const archive_handle& archive, uint64_t data_length) {
+    return archive.concurrency == Concurrency::forced ||
+           (archive.concurrency == Concurrency::automatic && data_length >= WORKER_MIN_DATA);
+}
+
+// Decides what of the opened entry the worker may take: a stored AES entry's authentication,
+// or the decompression of a compressed one.
+void plan_worker_part(archive_handle& archive, EntryReader& reader, bool decrypting) {
+    if (!worker_pays(archive, reader.remaining_compressed)) {
+        return;
+    }
+    if (reader.delivery == Delivery::copy && reader.method == ARCHIVE_METHOD_WINZIP_AES &&
+        decrypting) {
+        if (ReaderWorker* worker = worker_of(archive)) {
+            reader.background_authentication =
+                BackgroundAuthentication::start(*worker, *reader.aes, reader.remaining_compressed);
+        }
+    }
+    reader.may_decode_ahead =
+        (reader.delivery == Delivery::inflate || reader.delivery == Delivery::bunzip2) &&
+        reader.remaining_uncompressed > 0;
+}
+
+// The first read of an entry that may decompress ahead starts it, for pieces of its length.
+void start_decode_ahead(archive_handle& archive, EntryReader& reader, uint32_t length) {
+    const bool large_pieces =
+        archive.concurrency == Concurrency::forced || length >= WORKER_MIN_PIECE;
+    if (reader.may_decode_ahead && large_pieces) {
+        if (ReaderWorker* worker = worker_of(archive)) {
+            reader.decode_ahead = DecodeAhead::start(*worker, archive, reader, length);
+        }
+    }
+}
+
 // Consumes the encryption header: the WinZip AES salt and verifier, or the 12 traditional bytes.
 int start_decryption(archive_handle& archive, EntryReader& reader, const unsigned char* password,
                      size_t password_length) {
@@ -353,6 +401,9 @@ int start_decryption(archive_handle& archive, EntryReader& reader, const unsigne
 } // namespace
 
 EntryReader::~EntryReader() {
+    // The worker's part uses what follows; it stops first.
+    decode_ahead.reset();
+    background_authentication.reset();
     if (decompressor_set_up) {
         if (delivery == Delivery::inflate) {
             inflateEnd(&inflate_stream);
@@ -396,8 +447,51 @@ int archive_open_entry(archive_handle* archive, const void* password, int passwo
         release_entry_reader(*archive);
         return result;
     }
+    plan_worker_part(*archive, *reader, password != nullptr);
     archive->entry_reader = std::move(reader);
     return ARCHIVE_OK;
+}
+
+bool fetch_and_decrypt(archive_handle& archive, EntryReader& reader, uint64_t position,
+                       unsigned char* block, size_t length) {
+    // With the worker authenticating, the encrypted bytes stay in its slot until it has, and
+    // are decrypted from there.
+    if (BackgroundAuthentication* background = reader.background_authentication.get()) {
+        unsigned char* slot = background->slot_for(length);
+        if (!fetch_exactly(reader, position, slot != nullptr ? slot : block, length)) {
+            return false;
+        }
+        if (slot != nullptr) {
+            background->authenticate_and_decrypt(length, block);
+        } else {
+            background->authenticate_and_decrypt_here(block, length);
+        }
+        return true;
+    }
+    if (!fetch_exactly(reader, position, block, length)) {
+        return false;
+    }
+    if (reader.method == ARCHIVE_METHOD_WINZIP_AES) {
+        reader.aes->process(block, length);
+    } else if (archive.traditional_active) {
+        traditional_decrypt(archive.traditional_keys, block, length);
+    }
+    return true;
+}
+
+int read_decompressed(BlockSupply& supply, EntryReader& reader, unsigned char* buffer,
+                      uint32_t length) {
+    if (reader.end_of_data_result != 0) {
+        return reader.end_of_data_result;
+    }
+    // The count must fit the int result.
+    const uint64_t window =
+        std::min({uint64_t{length}, uint64_t{INT_MAX}, reader.remaining_uncompressed});
+    if (window == 0) {
+        finish_aes_stream(supply, reader);
+        return 0;
+    }
+    return decompress_into(supply, reader, buffer, static_cast<uint32_t>(window));
 }
 
 int archive_read_entry(archive_handle* archive, void* buffer, uint32_t length) {
@@ -411,6 +505,23 @@ int archive_read_entry(archive_handle* archive, void* buffer, uint32_t length) {
         return ARCHIVE_PARAM_ERROR;
     }
     EntryReader& reader = *archive->entry_reader;
+    auto* const bytes = static_cast<unsigned char*>(buffer);
+    if (reader.delivery == Delivery::inflate || reader.delivery == Delivery::bunzip2) {
+        if (!reader.read_started) {
+            start_decode_ahead(*archive, reader, length);
+        }
+        reader.read_started = true;
+        if (reader.decode_ahead != nullptr) {
+            const int result = reader.decode_ahead->read(bytes, length);
+            if (reader.decode_ahead->done()) {
+                reader.decode_ahead->settle();
+                reader.decode_ahead.reset();
+            }
+            return result;
+        }
+        ArchiveSupply supply(*archive);
+        return read_decompressed(supply, reader, bytes, length);
+    }
     if (reader.end_of_data_result != 0) {
         return reader.end_of_data_result;
     }
@@ -418,19 +529,10 @@ int archive_read_entry(archive_handle* archive, void* buffer, uint32_t length) {
     const uint64_t window =
         std::min({uint64_t{length}, uint64_t{INT_MAX}, reader.remaining_uncompressed});
     if (window == 0) {
-        finish_aes_stream(*archive, reader);
         return 0;
     }
-    auto* const bytes = static_cast<unsigned char*>(buffer);
-    const auto window_length = static_cast<uint32_t>(window);
-    switch (reader.delivery) {
-    case Delivery::copy:
-        return copy_into(*archive, reader, bytes, window_length);
-    case Delivery::inflate:
-    case Delivery::bunzip2:
-        return decompress_into(*archive, reader, bytes, window_length);
-    case Delivery::impossible:
-        break;
+    if (reader.delivery == Delivery::copy) {
+        return copy_into(*archive, reader, bytes, static_cast<uint32_t>(window));
     }
     return ARCHIVE_BAD_ZIP;
 }
@@ -440,6 +542,14 @@ int archive_close_entry(archive_handle* archive) {
         return ARCHIVE_PARAM_ERROR;
     }
     EntryReader& reader = *archive->entry_reader;
+    // The worker's part ends where the caller's reading stands.
+    if (reader.decode_ahead != nullptr) {
+        reader.decode_ahead->settle();
+        reader.decode_ahead.reset();
+    }
+    if (reader.background_authentication != nullptr) {
+        reader.background_authentication->drain();
+    }
     int result = ARCHIVE_OK;
     if (reader.remaining_uncompressed == 0 && reader.method != ARCHIVE_METHOD_WINZIP_AES &&
         reader.running_crc != reader.expected_crc) {
@@ -448,7 +558,7 @@ int archive_close_entry(archive_handle* archive) {
     if (reader.method == ARCHIVE_METHOD_WINZIP_AES) {
         // The code follows the last fetched byte, which is where the stream stands after an
         // uninterrupted read; seeking there keeps other reads of the handle in between harmless.
-        if (!fetch_exactly(reader, reader.aes_auth_code, AES_AUTH_CODE_LENGTH)) {
+        if (!fetch_exactly(reader, reader.position, reader.aes_auth_code, AES_AUTH_CODE_LENGTH)) {
             result = ARCHIVE_ERRNO;
         } else {
             unsigned char computed[AES_AUTH_CODE_LENGTH];

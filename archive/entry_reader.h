@@ -3,7 +3,9 @@
 #define ORVANE_ARCHIVE_ENTRY_READER_H
 
 #include "archive/archive.h"
+#include "archive/background_authentication.h"
 #include "archive/crypto/winzip_aes.h"
+#include "archive/decode_ahead.h"
 
 #include <bzlib.h>
 #include <cstddef>
@@ -24,7 +26,7 @@ enum class Delivery {
 };
 
 struct EntryReader {
-    ~EntryReader(); // ends the decompressor and wipes the buffer
+    ~EntryReader(); // stops the worker's part, ends the decompressor and wipes the buffer
     std::unique_ptr<unsigned char[]> read_buffer;
     // The unconsumed part of the read buffer, whatever the delivery; a decompressor's own input
     // fields are set from it for each call and read back after.
@@ -50,6 +52,35 @@ struct EntryReader {
     bool stream_ended;
     // Once the data has ended short of its declared size, every later read gives this result.
     int end_of_data_result;
+    // Whether a decompressing entry may run ahead on the worker, decided at open, and whether
+    // the first read, which starts it, has happened.
+    bool may_decode_ahead;
+    bool read_started;
+    // The worker's part of the entry, if any; both refer to the state above.
+    std::unique_ptr<BackgroundAuthentication> background_authentication;
+    std::unique_ptr<DecodeAhead> decode_ahead;
 };
+
+// Where a decompressor's next block of input comes from: the archive, or blocks that the
+// caller's thread fetched ahead for the worker.
+class BlockSupply {
+public:
+    // Makes the next block of entry data the unconsumed input and moves the reader past it, as
+    // a fetch does; false, the reader unchanged, when it cannot be had.
+    virtual bool next_block(EntryReader& reader) = 0;
+
+protected:
+    ~BlockSupply() = default;
+};
+
+// One archive_read_entry call's result for an entry that is decompressed, its input taken from
+// `supply`; `length` is above 0.
+int read_decompressed(BlockSupply& supply, EntryReader& reader, unsigned char* buffer,
+                      uint32_t length);
+
+// Fetches `length` bytes of entry data at `position` (relative to the archive start) into
+// `block` and decrypts them there; an AES entry's bytes are authenticated first.
+bool fetch_and_decrypt(archive_handle& archive, EntryReader& reader, uint64_t position,
+                       unsigned char* block, size_t length);
 
 #endif

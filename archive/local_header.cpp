@@ -47,3 +47,16 @@ bool check_local_header(const archive_handle& archive, uint64_t& data_start) {
     data_start = archive.local_header_offset + LOCAL_HEADER_LENGTH + name_length + extra_length;
     return true;
 }
+
+bool local_data_start(const archive_handle& archive, uint64_t local_header_offset,
+                      uint64_t& data_start) {
+    const archive_io_table& io = archive.io;
+    if (io_seek(io, archive.stream, local_header_offset + archive.bytes_before_archive,
+                ARCHIVE_SEEK_SET) != 0) {
+        return false;
+    }
+    LittleEndianRecord record(io, archive.stream, LOCAL_HEADER_LENGTH);
+    const bool is_local_header = record.u32(0) == LOCAL_HEADER_SIGNATURE;
+    data_start = local_header_offset + LOCAL_HEADER_LENGTH + record.u16(26) + record.u16(28);
+    return !record.failed() && is_local_header;
+}

@@ -13,4 +13,9 @@ constexpr uint32_t LOCAL_HEADER_LENGTH = 30;
 // archive start.
 bool check_local_header(const archive_handle& archive, uint64_t& data_start);
 
+// Where the data of the entry whose local header lies at `local_header_offset` begins, by that
+// header alone; false when it cannot be read or is no local header.
+bool local_data_start(const archive_handle& archive, uint64_t local_header_offset,
+                      uint64_t& data_start);
+
 #endif

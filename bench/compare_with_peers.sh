@@ -3,10 +3,13 @@
 # `sequestor extract` against `7z x`, `bsdtar -x` and, for traditional encryption only,
 # `unzip -P`; `sequestor list` against `7z l`, `bsdtar -t` and `unzip -l`. The programs take
 # turns run by run, each extraction into an empty folder after a sync. For every row it prints
-# the median elapsed time and the peak resident memory of each program, the ratio of ours to
-# each peer and to the fastest one, and the target. The files that sequestor and 7z write are
-# compared by SHA-256 once per extraction row. Every extraction row also runs `sequestor extract
-# --report` and prints what the report costs over the plain extraction (target: at most 10%).
+# the median elapsed time, user and system CPU time and the peak resident memory of each program,
+# the ratios of ours to each peer, and the verdict against the row's target: on the encrypted
+# rows ours against 7z (elapsed time, with user and system CPU beside it), elsewhere against the
+# fastest peer. The files that sequestor and 7z write are compared by SHA-256 once per extraction
+# row. Every extraction row also runs
+# `sequestor extract --report` and prints what the report costs over the plain extraction (target:
+# at most 10%).
 #
 # Extraction rows (7z writes them): 256 MiB of random bytes stored and 256 MiB of text
 # deflated, each under AES-256 and under traditional encryption; 10,000 small AES-256 entries;
@@ -14,13 +17,16 @@
 # folders and 200,000 in one folder in scrambled order (bin/make-listing-archive), and the
 # 200,000 entries that 7z wrote.
 #
-# Usage: compare_with_peers.sh [--window-pass] [DATA_DIR [BIN_DIR]]
+# Usage: compare_with_peers.sh [--window-pass] [--one-core] [DATA_DIR [BIN_DIR]]
 #        (defaults: build/bench-data, build/bin)
 # RUNS=n sets the runs per program and row (default 3); ROWS="NAME ..." runs only those rows.
 # --window-pass adds to each extraction row the window's extraction pass (bin/extract-selection,
 # every file item selected) and the reader alone (bin/extract-all), to each listing row the
 # window's listing pass (bin/list-tree), and, on the 200,000 entries in one folder, the pass with
 # one folder item and with every item selected: the selection test must not be what costs.
+# --one-core adds to each extraction row sequestor confined to one processor (taskset -c 0),
+# where the reader keeps every entry on one thread, and sequestor with the reader told to
+# (SEQUESTOR_READER_THREADS=1) on both: neither may be slower than the reading on one thread was.
 #
 # The archives are made when missing and kept in DATA_DIR (about 1.7 GiB with their inputs, and
 # up to 1.5 GiB more for the outputs while a row runs). The password is a random 64-character
@@ -31,10 +37,12 @@ set -euo pipefail
 export LC_NUMERIC=C
 
 window_pass=false
+one_core=false
 while [[ ${1:-} == --* ]]; do
     case $1 in
     --window-pass) window_pass=true ;;
-    *) echo "usage: $0 [--window-pass] [DATA_DIR [BIN_DIR]]" >&2; exit 2 ;;
+    --one-core) one_core=true ;;
+    *) echo "usage: $0 [--window-pass] [--one-core] [DATA_DIR [BIN_DIR]]" >&2; exit 2 ;;
     esac
     shift
 done
@@ -50,6 +58,7 @@ for program in "${ours[@]}"; do
     [[ -x $bin/$program ]] || { echo "$bin/$program not found; build it first" >&2; exit 1; }
 done
 [[ -x /usr/bin/time ]] || { echo "/usr/bin/time is not installed" >&2; exit 1; }
+$one_core && { command -v taskset >/dev/null || { echo "taskset is not installed" >&2; exit 1; }; }
 peers=()
 for peer in 7z bsdtar unzip; do
     if command -v "$peer" >/dev/null; then
@@ -162,6 +171,8 @@ make_listing_archive() {
 # their spaces. {key} is the password itself, printed only as KEY.
 declare -A command_of=(
     [x:sequestor]='{bin}/sequestor --quiet --password-file {keyfile} extract {archive} -d {dir}'
+    [x:sequestor-1cpu]='taskset -c 0 {bin}/sequestor --quiet --password-file {keyfile} extract {archive} -d {dir}'
+    [x:sequestor-1thread]='env SEQUESTOR_READER_THREADS=1 {bin}/sequestor --quiet --password-file {keyfile} extract {archive} -d {dir}'
     [x:sequestor-report]='{bin}/sequestor --quiet --password-file {keyfile} extract {archive} -d {dir} --report {dir}.json'
     [x:7z]='7z x -y -p{key} -o{dir} {archive}'
     [x:bsdtar]='bsdtar -x --passphrase {key} -C {dir} -f {archive}'
@@ -179,7 +190,7 @@ declare -A command_of=(
 
 # run_once PROGRAM ARCHIVE: one run of PROGRAM into an empty $data/out-NAME, its standard output
 # kept in $scratch/NAME.out for extract-selection and discarded otherwise. Sets elapsed_us,
-# peak_kib and exit_code.
+# user_us, system_us, peak_kib and exit_code.
 run_once() {
     local program=$1 archive=$2 name=${1#*:}
     local out=$data/out-$name printed=/dev/null word
@@ -197,10 +208,11 @@ run_once() {
     [[ $program == x:* ]] && mkdir -p "$out"
     sync
     local start=${EPOCHREALTIME/./}
-    /usr/bin/time -f %M -o "$scratch/peak" "${argv[@]}" </dev/null >"$printed" \
+    /usr/bin/time -f '%M %U %S' -o "$scratch/usage" "${argv[@]}" </dev/null >"$printed" \
         2>"$scratch/stderr" && exit_code=0 || exit_code=$?
     elapsed_us=$((${EPOCHREALTIME/./} - start))
-    peak_kib=$(tail -n 1 "$scratch/peak")
+    read -r peak_kib user_us system_us < <(tail -n 1 "$scratch/usage" |
+        awk '{ printf "%d %d %d\n", $1, $2 * 1e6 + 0.5, $3 * 1e6 + 0.5 }')
 }
 
 digest_tree() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 -r sha256sum); }
@@ -229,16 +241,17 @@ median() {
 }
 
 status=0
-declare -A median_us peak pass_us failed
+declare -A median_us median_user_us median_system_us peak pass_us failed
 
 # time_row KIND NAME ARCHIVE PROGRAM...: runs the programs in turn RUNS times over ARCHIVE
-# and fills median_us, peak, failed and, for extract-selection, pass_us (its own seconds).
+# and fills median_us, median_user_us, median_system_us, peak, failed and, for
+# extract-selection, pass_us (its own seconds).
 time_row() {
     local kind=$1 name=$2 archive=$3
     shift 3
-    local -A times passes
+    local -A times user_times system_times passes
     local run program label
-    median_us=() peak=() pass_us=() failed=()
+    median_us=() median_user_us=() median_system_us=() peak=() pass_us=() failed=()
     # Read once beforehand, so the first program does not pay for a cold cache.
     cat "$archive" >/dev/null
     for ((run = 0; run < runs; ++run)); do
@@ -246,6 +259,8 @@ time_row() {
             label=${program#*:}
             run_once "$program" "$archive"
             times[$label]+="$elapsed_us "
+            user_times[$label]+="$user_us "
+            system_times[$label]+="$system_us "
             ((peak_kib > ${peak[$label]:-0})) && peak[$label]=$peak_kib
             if ((exit_code != 0)); then
                 echo "$name: $label failed with exit status $exit_code:" >&2
@@ -259,6 +274,8 @@ time_row() {
     done
     for label in "${!times[@]}"; do
         median_us[$label]=$(tr ' ' '\n' <<<"${times[$label]}" | grep . | median)
+        median_user_us[$label]=$(tr ' ' '\n' <<<"${user_times[$label]}" | grep . | median)
+        median_system_us[$label]=$(tr ' ' '\n' <<<"${system_times[$label]}" | grep . | median)
     done
     for label in "${!passes[@]}"; do
         pass_us[$label]=$(tr ' ' '\n' <<<"${passes[$label]}" | grep . | awk '{ printf "%d\n", $1 * 1e6 + 0.5 }' | median)
@@ -268,20 +285,22 @@ time_row() {
 
 table_line() {
     local line
-    line=$(printf '%-17s %-12s %9s %9s %6s %7s  %s' "$@")
+    line=$(printf '%-17s %-17s %8s %7s %7s %8s %5s %5s %5s %6s  %s' "$@")
     echo "${line%"${line##*[! ]}"}"
 }
 
 seconds() { awk -v us="$1" 'BEGIN { printf "%.3f", us / 1e6 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (b > 0) printf "%.2f", a / b; else printf "-" }'; }
 within() { awk -v r="$1" -v t="$2" 'BEGIN { exit !(r <= t) }'; }
 
-# print_row NAME KIND TARGET OURS...: one line per program, ours first. A peer's line shows
-# ours/that peer; our lines show this/fastest peer and the verdict against TARGET ("-": none).
-# On a listing row with a target, sequestor must also use less memory than every peer but unzip.
+# print_row NAME KIND TARGET REFERENCE OURS...: one line per program, ours first, with its
+# elapsed, user and system seconds and peak memory. Our lines show the three ratios to the
+# row's reference (7z, or the fastest peer) and the verdict against TARGET ("-": none); a peer's
+# line shows sequestor's ratios to it. On a listing row with a target, sequestor must also use
+# less memory than every peer but unzip.
 print_row() {
-    local name=$1 kind=$2 target=$3
-    shift 3
+    local name=$1 kind=$2 target=$3 reference=$4
+    shift 4
     local fastest="" label first=$name
     for label in "${peers[@]}"; do
         [[ -n ${median_us[$label]:-} && -z ${failed[$label]:-} ]] || continue
@@ -289,14 +308,24 @@ print_row() {
             fastest=$label
         fi
     done
+    [[ $reference == fastest ]] && reference=$fastest
+    [[ -n $reference && -n ${median_us[$reference]:-} && -z ${failed[$reference]:-} ]] || reference=""
     for label in "$@" "${peers[@]}"; do
         [[ -n ${median_us[$label]:-} ]] || continue
-        local r="" shown_target="" result=""
+        local against="" shown_target="" result="" r="" r_user="" r_system=""
         if [[ -n ${failed[$label]:-} ]]; then
             result=FAILED
         elif [[ " $* " == *" $label "* ]]; then
-            [[ -n $fastest ]] && r=$(ratio "${median_us[$label]}" "${median_us[$fastest]}")
-            if [[ $target != - && -n $r ]]; then
+            against=$reference
+        elif [[ -n ${median_us[sequestor]:-} ]]; then
+            [[ $label == "$reference" ]] && result=reference
+            [[ $label == "$fastest" ]] && result="${result:+$result, }fastest"
+        fi
+        if [[ -n $against ]]; then
+            r=$(ratio "${median_us[$label]}" "${median_us[$against]}")
+            r_user=$(ratio "${median_user_us[$label]}" "${median_user_us[$against]}")
+            r_system=$(ratio "${median_system_us[$label]}" "${median_system_us[$against]}")
+            if [[ $target != - && $label != sequestor-1* ]]; then
                 shown_target="<=$target"
                 local misses=() peer
                 within "$r" "$target" || misses+=(time)
@@ -309,14 +338,17 @@ print_row() {
                 result=met
                 ((${#misses[@]} == 0)) || result="MISSED: ${misses[*]}"
             fi
-            [[ $label == sequestor-report ]] && result+="${result:+; }$(report_cost)"
-        elif [[ -n ${median_us[sequestor]:-} ]]; then
+            result="${result:+$result }(vs $against)"
+            [[ $label == sequestor-report ]] && result+="; $(report_cost)"
+        elif [[ -z ${failed[$label]:-} && -n ${median_us[sequestor]:-} ]]; then
             r=$(ratio "${median_us[sequestor]}" "${median_us[$label]}")
-            [[ $label == "$fastest" ]] && result=fastest
+            r_user=$(ratio "${median_user_us[sequestor]}" "${median_user_us[$label]}")
+            r_system=$(ratio "${median_system_us[sequestor]}" "${median_system_us[$label]}")
         fi
         table_line "$first" "$label" "$(seconds "${median_us[$label]}")" \
+            "$(seconds "${median_user_us[$label]}")" "$(seconds "${median_system_us[$label]}")" \
             "$(awk -v k="${peak[$label]}" 'BEGIN { printf "%.1f", k / 1024 }')" \
-            "${r:--}" "$shown_target" "$result"
+            "${r:--}" "${r_user:--}" "${r_system:--}" "$shown_target" "$result"
         first=""
     done
 }
@@ -347,22 +379,24 @@ print_selection_cost() {
     done
 }
 
-#   kind name archive target traditional
+# The reference is the peer our lines are measured against: 7z on the encrypted rows, whose
+# archives it wrote, and the fastest peer elsewhere.
+#   kind name archive target reference traditional
 rows=(
-    "x aes256-stored aes256-stored.zip 0.9 no"
-    "x aes256-deflate aes256-deflate.zip 0.9 no"
-    "x zipcrypto-stored zipcrypto-stored.zip 0.9 yes"
-    "x zipcrypto-deflate zipcrypto-deflate.zip 0.9 yes"
-    "x aes256-small aes256-small.zip 0.6 no"
-    "x one-folder-200k one-folder-200k.zip 0.9 yes"
-    "l listing-1M listing-many-folders-1000000.zip 0.3 -"
-    "l scrambled-200k listing-one-folder-200000.zip - -"
-    "l one-folder-200k one-folder-200k.zip - -"
+    "x aes256-stored aes256-stored.zip 0.6 7z no"
+    "x aes256-deflate aes256-deflate.zip 0.6 7z no"
+    "x zipcrypto-stored zipcrypto-stored.zip 0.8 7z yes"
+    "x zipcrypto-deflate zipcrypto-deflate.zip 0.6 7z yes"
+    "x aes256-small aes256-small.zip 0.35 7z no"
+    "x one-folder-200k one-folder-200k.zip 0.6 fastest yes"
+    "l listing-1M listing-many-folders-1000000.zip 0.3 fastest -"
+    "l scrambled-200k listing-one-folder-200000.zip - fastest -"
+    "l one-folder-200k one-folder-200k.zip - fastest -"
 )
 wanted() { [[ -z $rows_wanted || " $rows_wanted " == *" $1 "* ]]; }
 
 for row in "${rows[@]}"; do
-    read -r kind name archive target traditional <<<"$row"
+    read -r kind name archive target reference traditional <<<"$row"
     wanted "$name" || continue
     case $archive in
     aes256-stored.zip) make_archive aes256-stored Copy AES256 random.bin ;;
@@ -379,14 +413,16 @@ echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 has_peer 7z && echo "7z: $(7z 2>/dev/null | grep -m1 -o '7-Zip[^:]*')"
 has_peer bsdtar && echo "bsdtar: $(bsdtar --version)"
 has_peer unzip && echo "unzip: $(unzip -v | head -n 1)"
-echo "runs: $runs per program and row, in turn; median elapsed seconds; peak resident MiB"
+echo "runs: $runs per program and row, in turn; median elapsed, user and system seconds; peak resident MiB"
 echo "commands (KEY is the content of the key file):"
-for program in x:sequestor x:sequestor-report x:7z x:bsdtar x:unzip x:pass x:pass-folder x:pass-nodes x:extract-all \
-    l:sequestor l:7z l:bsdtar l:unzip l:list-tree; do
+for program in x:sequestor x:sequestor-1cpu x:sequestor-1thread x:sequestor-report x:7z x:bsdtar \
+    x:unzip x:pass x:pass-folder x:pass-nodes x:extract-all l:sequestor l:7z l:bsdtar l:unzip \
+    l:list-tree; do
     label=${program#*:}
     case $label in
     7z | bsdtar | unzip) has_peer "$label" || continue ;;
     pass* | extract-all | list-tree) $window_pass || continue ;;
+    sequestor-1*) $one_core || continue ;;
     esac
     line=${command_of[$program]//\{bin\}/"$bin"}
     line=${line//\{keyfile\}/"$key"}
@@ -394,19 +430,20 @@ for program in x:sequestor x:sequestor-report x:7z x:bsdtar x:unzip x:pass x:pas
     line=${line//\{archive\}/ARCHIVE}
     echo "  ${line//\{dir\}/DIR}"
 done
-echo "ratio: ours/this peer on a peer's line, this/fastest peer on our lines"
+echo "ratios (elapsed, user, system): ours/the row's reference on our lines, sequestor/this peer on a peer's"
 
 section="" selection_cost=""
 for row in "${rows[@]}"; do
-    read -r kind name archive target traditional <<<"$row"
+    read -r kind name archive target reference traditional <<<"$row"
     wanted "$name" || continue
     if [[ $kind != "$section" ]]; then
         section=$kind
         echo
         [[ $kind == x ]] && echo "extraction" || echo "listing (on listing-1M also less peak memory than every peer but unzip)"
-        table_line row program median_s peak_MiB ratio target result
+        table_line row program elapsed user system peak_MiB ratio user sys target result
     fi
     programs=() own=(sequestor)
+    $one_core && [[ $kind == x ]] && own+=(sequestor-1cpu sequestor-1thread)
     [[ $kind == x ]] && own+=(sequestor-report)
     for peer in "${peers[@]}"; do
         [[ $kind == x && $peer == unzip && $traditional != yes ]] || programs+=("$kind:$peer")
@@ -418,7 +455,7 @@ for row in "${rows[@]}"; do
         own+=(list-tree)
     fi
     time_row "$kind" "$name" "$data/$archive" "${own[@]/#/$kind:}" "${programs[@]}"
-    print_row "$name" "$kind" "$target" "${own[@]}"
+    print_row "$name" "$kind" "$target" "$reference" "${own[@]}"
     if $window_pass && [[ $kind == x && $name == one-folder-200k && -z ${failed[*]} ]]; then
         selection_cost=$(print_selection_cost)
     fi

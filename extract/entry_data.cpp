@@ -49,6 +49,9 @@ EntryDataResult ReadEntryData(archive_handle* archive, EntryDataSink& sink, Entr
     const PasswordLease password;
     if (!password.IsHeld())
         return Failed({FailureKind::password});
+    // The same password opens every entry of a pass, so the reader may derive the keys of the
+    // entries to come while this one is written.
+    archive_derive_keys_ahead(archive, password.Bytes(), password.Length());
     const int opened = archive_open_entry(archive, password.Bytes(), password.Length());
     if (opened != ARCHIVE_OK)
         return Failed(ReaderFailure(FailureKind::openEntry, opened));

@@ -2,7 +2,9 @@
 # Installs what is missing, checks that every tracked C++ source is formatted as .clang-format
 # says, builds, and runs every test: once in the normal build and once in a build with
 # AddressSanitizer and UndefinedBehaviorSanitizer (the presets dev and asan of CMakePresets.json,
-# where warnings are errors). GUI tests run on a virtual X display.
+# where warnings are errors). GUI tests run on a virtual X display. Then ThreadSanitizer over what
+# runs on the archive reader's own thread (preset tsan): only the test binaries that drive it,
+# and of their cases only those with the thread at work (label worker).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
@@ -24,3 +26,4 @@ run_suite() {
 
 run_suite dev
 run_suite asan
+run_suite tsan

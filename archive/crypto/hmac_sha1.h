@@ -16,6 +16,9 @@ public:
     // a message.
     void set_key(const unsigned char* key, size_t length);
     void update(const unsigned char* data, size_t length) { m_message.update(data, length); }
+    // The message so far, saved and resumed.
+    void save_message(Sha1Stream& into) const { into.assign(m_message); }
+    void restore_message(const Sha1Stream& from) { m_message.assign(from); }
     // Writes the code of the message so far and starts the next message under the same key.
     void finish(unsigned char mac[SHA1_DIGEST_LENGTH]);
     void wipe();

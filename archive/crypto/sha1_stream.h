@@ -16,6 +16,8 @@ public:
     // Continues from `state`, which has absorbed `absorbed_blocks` 64-byte blocks.
     void start(const uint32_t state[SHA1_STATE_WORDS], uint64_t absorbed_blocks);
     void update(const unsigned char* data, size_t length);
+    // Takes over another stream's progress, so a message can be resumed from a saved point.
+    void assign(const Sha1Stream& other);
     // Pads, writes the digest and leaves the stream wiped; start again before reuse.
     void finish(unsigned char digest[SHA1_DIGEST_LENGTH]);
     void wipe();

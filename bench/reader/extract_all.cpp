@@ -92,6 +92,7 @@ int extract_all(const char* archive_path, const fs::path& directory) {
     std::unique_ptr<archive_handle, ArchiveCloser> archive(archive_open(archive_path));
     if (!archive)
         return fail("cannot open the archive", archive_path);
+    archive_derive_keys_ahead(archive.get(), password, password_length);
     archive_global_info global;
     int code = archive_get_global_info(archive.get(), &global);
     if (code != ARCHIVE_OK)

@@ -8,7 +8,6 @@
 #include "tests/extract/support/key_file.h"
 #include "tests/extract/support/recording_prompter.h"
 #include "tests/extract/support/temp_dir.h"
-#include "tests/support/quarantine_entries.h"
 #include "tests/support/recording_progress.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +16,16 @@ namespace {
 
 namespace fs = std::filesystem;
 using zipfix::Bytes;
+
+// `size` bytes of 'x', stored under traditional encryption unless said otherwise.
+zipfix::EntryPlan Filled(std::string_view name, size_t size,
+                         zipfix::Encryption encryption = zipfix::Encryption::traditional,
+                         uint16_t method = zipfix::kStored) {
+    zipfix::EntryPlan entry = zipfix::plain_entry(name, Bytes(size, 'x'), method);
+    entry.encryption = encryption;
+    entry.password = zipfix::binary_password();
+    return entry;
+}
 
 struct Pass {
     ExtractionSummary summary;
@@ -51,13 +60,11 @@ TEST(ExtractionProgress, ReportsComeInOrderThrottledAndEndAtTheTotals) {
     const TempDir root;
     // Every look at the clock is 25 ms: the pass looks once per piece and per entry.
     RecordingProgress progress(std::chrono::milliseconds(25));
-    const Pass pass =
-        RunPass(root,
-                {Stored("a", std::string(3000000, 'x')), Stored("skipped", std::string(5000, 'x')),
-                 Stored("empty", ""), Stored("b", std::string(6000000, 'x')),
-                 Stored("../climbs", std::string(7000, 'x')), Stored("folder/", ""),
-                 Stored("c", std::string(1000, 'x'))},
-                {"a", "empty", "b", "../climbs", "c"}, progress);
+    const Pass pass = RunPass(root,
+                              {Filled("a", 3000000), Filled("skipped", 5000), Filled("empty", 0),
+                               Filled("b", 6000000), Filled("../climbs", 7000),
+                               Filled("folder/", 0), Filled("c", 1000)},
+                              {"a", "empty", "b", "../climbs", "c"}, progress);
     EXPECT_TRUE(pass.shown.empty());
     EXPECT_EQ(pass.summary.written, 4u);
 
@@ -88,10 +95,12 @@ TEST(ExtractionProgress, ReportsComeInOrderThrottledAndEndAtTheTotals) {
 }
 
 struct CancelCase {
-    const char* name;
+    std::string name;
     DiskState before;
     std::deque<bool> answers;
     DiskState after;
+    zipfix::Encryption encryption;
+    uint16_t method;
 };
 
 void PrintTo(const CancelCase& c, std::ostream* out) {
@@ -109,11 +118,10 @@ TEST_P(CancelInTheMiddle, LeavesExactlyTheFilesBeforeIt) {
     RecordingProgress progress(std::chrono::milliseconds(10), [](const PassProgressState& state) {
         return state.bytesDone >= 1000 + 1000000;
     });
-    const Pass pass =
-        RunPass(root,
-                {Stored("first", std::string(1000, 'x')), Stored("big", std::string(3000000, 'x')),
-                 Stored("after", std::string(10, 'x'))},
-                {"first", "big", "after"}, progress, c.answers);
+    const Pass pass = RunPass(root,
+                              {Filled("first", 1000),
+                               Filled("big", 3000000, c.encryption, c.method), Filled("after", 10)},
+                              {"first", "big", "after"}, progress, c.answers);
     EXPECT_TRUE(pass.summary.cancelled);
     EXPECT_EQ(pass.summary.written, 1u);
     for (const std::string& line : pass.shown)
@@ -123,17 +131,42 @@ TEST_P(CancelInTheMiddle, LeavesExactlyTheFilesBeforeIt) {
     EXPECT_EQ(ReadDiskState(root.Path() / "out"), c.after);
 }
 
-const CancelCase kCancelCases[] = {
-    {"NewFileIsRemoved", {}, {}, {"first=" + std::string(1000, 'x')}},
-    {"OldFileStaysAsItWas",
-     {"big=old big"},
-     {true},
-     {"big=old big", "first=" + std::string(1000, 'x')}},
-};
+// Each situation with "big" stored or deflated, under either encryption: the reader's worker
+// may be authenticating or decoding ahead when the pass stops.
+std::vector<CancelCase> CancelCases() {
+    struct Shape {
+        const char* name;
+        zipfix::Encryption encryption;
+        uint16_t method;
+    };
+    const Shape shapes[] = {
+        {"Traditional", zipfix::Encryption::traditional, zipfix::kStored},
+        {"Aes", zipfix::Encryption::winzip_aes, zipfix::kStored},
+        {"TraditionalDeflated", zipfix::Encryption::traditional, zipfix::kDeflated},
+        {"AesDeflated", zipfix::Encryption::winzip_aes, zipfix::kDeflated},
+    };
+    std::vector<CancelCase> cases;
+    for (const Shape& shape : shapes) {
+        const std::string name = shape.name;
+        cases.push_back({"NewFileIsRemoved" + name,
+                         {},
+                         {},
+                         {"first=" + std::string(1000, 'x')},
+                         shape.encryption,
+                         shape.method});
+        cases.push_back({"OldFileStaysAsItWas" + name,
+                         {"big=old big"},
+                         {true},
+                         {"big=old big", "first=" + std::string(1000, 'x')},
+                         shape.encryption,
+                         shape.method});
+    }
+    return cases;
+}
 
-INSTANTIATE_TEST_SUITE_P(Files, CancelInTheMiddle, testing::ValuesIn(kCancelCases),
+INSTANTIATE_TEST_SUITE_P(Files, CancelInTheMiddle, testing::ValuesIn(CancelCases()),
                          [](const testing::TestParamInfo<CancelCase>& info) {
-                             return std::string(info.param.name);
+                             return info.param.name;
                          });
 
 } // namespace

@@ -51,12 +51,12 @@ TarnwickWindow::TarnwickWindow()
               "frame"),
       m_selectedDirs(false), m_selectedFiles(false) {
     // clang-format on
-    auto* fileMenu = new wxMenu(0);
+    auto* fileMenu = new wxMenu(0L);
     fileMenu->Append(ID_OPEN, "&Open\tCTRL+O");
     fileMenu->Append(ID_EXTRACT, "&Extract\tCTRL+E");
     fileMenu->AppendSeparator();
     fileMenu->Append(ID_QUIT, "&Quit\tCTRL+Q");
-    auto* helpMenu = new wxMenu(0);
+    auto* helpMenu = new wxMenu(0L);
     helpMenu->Append(ID_ABOUT, "&About\tF1");
     m_menuBar = new wxMenuBar();
     m_menuBar->Append(fileMenu, "&File");

@@ -11,7 +11,12 @@
 #include <new>
 #include <sys/types.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+
+#include <string>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -68,8 +73,28 @@ StdioStream& stream_of(void* stream) {
 }
 
 #ifdef _WIN32
+// Paths are UTF-8; the runtime's narrow functions would read them in the ANSI code page, so the
+// file is opened by its wide name. A path that is not valid UTF-8 names no file. Only a file on
+// a disk is an archive: a device (CON, NUL, COM1) or a pipe is refused once opened.
 FILE* open_regular_file(const char* path, const char* mode_text) {
-    return std::fopen(path, mode_text);
+    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
+    if (length == 0) {
+        return nullptr;
+    }
+    std::wstring wide_path(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide_path.data(), length);
+    const std::wstring wide_mode(mode_text, mode_text + std::strlen(mode_text));
+    FILE* file = _wfopen(wide_path.c_str(), wide_mode.c_str());
+    if (file == nullptr) {
+        return nullptr;
+    }
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    if (GetFileType(handle) != FILE_TYPE_DISK) {
+        std::fclose(file);
+        errno = EINVAL;
+        return nullptr;
+    }
+    return file;
 }
 #else
 // Only a regular file is an archive. The open never waits: a FIFO would block it until a writer

@@ -1,5 +1,6 @@
 #include "cli/cat_command.h"
 
+#include "cli/console.h"
 #include "cli/entry_failure_lines.h"
 #include "cli/extract_command.h"
 #include "cli/path_selection.h"
@@ -41,7 +42,7 @@ public:
 int RunCat(const CatOptions& options) {
     // No progress line: standard error belongs to the tool reading the bytes as much as to us.
     TerminalLine line(true);
-    if (isatty(STDOUT_FILENO) == 1) {
+    if (IsTerminal(StandardStream::output)) {
         line.Print("sequestor: standard output is a terminal; send the bytes of a sample to a "
                    "pipe or a file");
         return kUsageError;

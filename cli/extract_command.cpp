@@ -5,6 +5,7 @@
 #include "browse/entry_path.h"
 #include "browse/printable_text.h"
 #include "cli/archive_listing.h"
+#include "cli/console.h"
 #include "cli/failure_text.h"
 #include "cli/path_selection.h"
 #include "cli/restore_report.h"
@@ -15,8 +16,6 @@
 #include "extract/extraction_pass.h"
 #include "extract/selection_collection.h"
 #include "extract/selection_set.h"
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -88,7 +87,7 @@ OverwritePolicy PolicyOf(const std::string& overwrite) {
                                                              {"never", OverwritePolicy::never}};
     if (!overwrite.empty())
         return policies.at(overwrite);
-    const bool terminal = isatty(STDIN_FILENO) == 1 && isatty(STDERR_FILENO) == 1;
+    const bool terminal = IsTerminal(StandardStream::input) && IsTerminal(StandardStream::error);
     return terminal ? OverwritePolicy::ask : OverwritePolicy::never;
 }
 

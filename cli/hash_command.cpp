@@ -2,6 +2,7 @@
 
 #include "browse/entry_name_reader.h"
 #include "browse/printable_text.h"
+#include "cli/console.h"
 #include "cli/entry_failure_lines.h"
 #include "cli/extract_command.h"
 #include "cli/json_text.h"
@@ -10,8 +11,6 @@
 #include "cli/terminal_progress.h"
 #include "extract/extraction_pass.h"
 #include "extract/target_path.h"
-
-#include <unistd.h>
 
 #include <cstdio>
 #include <map>
@@ -69,7 +68,7 @@ public:
 class DigestLines : public EntryAccountant {
 public:
     DigestLines(const HashOptions& options, TerminalLine& line)
-        : m_options(options), m_line(line), m_terminal(isatty(STDOUT_FILENO) == 1) {}
+        : m_options(options), m_line(line), m_terminal(IsTerminal(StandardStream::output)) {}
 
     std::optional<DigestAlgorithm> DigestWanted() const override { return m_options.algorithm; }
 

@@ -1,18 +1,10 @@
 #include "cli/terminal_line.h"
 
-#include <sys/ioctl.h>
-#include <unistd.h>
+#include "cli/console.h"
 
 #include <cstdio>
 
 namespace {
-
-size_t TerminalWidth() {
-    winsize size{};
-    if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
-        return size.ws_col;
-    return 80;
-}
 
 // The first `columns` characters of a UTF-8 line (continuation bytes take no column).
 std::string FirstColumns(const std::string& text, size_t columns) {
@@ -26,7 +18,7 @@ std::string FirstColumns(const std::string& text, size_t columns) {
 
 } // namespace
 
-TerminalLine::TerminalLine(bool quiet) : m_enabled(!quiet && isatty(STDERR_FILENO) == 1) {}
+TerminalLine::TerminalLine(bool quiet) : m_enabled(!quiet && IsTerminal(StandardStream::error)) {}
 
 TerminalLine::~TerminalLine() {
     Clear();
@@ -36,7 +28,7 @@ void TerminalLine::Show(const std::string& text) {
     if (!m_enabled)
         return;
     // One column short of the width, so the cursor never wraps onto a new row.
-    const std::string line = FirstColumns(text, TerminalWidth() - 1);
+    const std::string line = FirstColumns(text, TerminalColumns() - 1);
     std::fprintf(stderr, "\r\033[K%s", line.c_str());
     std::fflush(stderr);
     m_shown = true;

@@ -3,7 +3,14 @@
 #include "fuzz/fuzz_finding.h"
 #include "tests/archive/support/archive_walk.h"
 
+// The sanitizer's header makes these no-ops outside an ASan build; a toolchain without it (MinGW)
+// gets the same no-ops here.
+#if __has_include(<sanitizer/asan_interface.h>)
 #include <sanitizer/asan_interface.h>
+#else
+#define ASAN_POISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#define ASAN_UNPOISON_MEMORY_REGION(address, size) ((void)(address), (void)(size))
+#endif
 
 #include <algorithm>
 #include <cstring>

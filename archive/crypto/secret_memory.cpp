@@ -3,9 +3,10 @@
 #include <openssl/crypto.h>
 
 #include <cstdlib>
-#include <new>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -16,14 +17,22 @@
 
 namespace {
 
-#ifndef _WIN32
+size_t page_size() {
+#ifdef _WIN32
+    SYSTEM_INFO system;
+    GetSystemInfo(&system);
+    return system.dwPageSize;
+#else
+    const long page = sysconf(_SC_PAGESIZE);
+    return page > 0 ? static_cast<size_t>(page) : 4096;
+#endif
+}
+
 // Locking and the dump exclusion work on whole pages.
 size_t page_rounded(size_t length) {
-    const long page = sysconf(_SC_PAGESIZE);
-    const size_t size = page > 0 ? static_cast<size_t>(page) : 4096;
+    const size_t size = page_size();
     return (length + size - 1) / size * size;
 }
-#endif
 
 } // namespace
 
@@ -44,12 +53,17 @@ int disable_core_dumps() {
 }
 
 unsigned char* allocate_secret(size_t length) {
-#ifdef _WIN32
-    return new (std::nothrow) unsigned char[length];
-#else
     const size_t rounded = page_rounded(length == 0 ? 1 : length);
+#ifdef _WIN32
+    void* memory = VirtualAlloc(nullptr, rounded, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
+    if (memory == nullptr)
+        return nullptr;
+    // Best effort, as below: the process's minimum working set bounds what may be locked.
+    VirtualLock(memory, rounded);
+    return static_cast<unsigned char*>(memory);
+#else
     void* memory = nullptr;
-    if (posix_memalign(&memory, static_cast<size_t>(sysconf(_SC_PAGESIZE)), rounded) != 0)
+    if (posix_memalign(&memory, page_size(), rounded) != 0)
         return nullptr;
     // Both are best effort: a small locked-memory limit refuses the lock, and the secret is then
     // still wiped when freed.
@@ -64,12 +78,12 @@ unsigned char* allocate_secret(size_t length) {
 void free_secret(unsigned char* bytes, size_t length) {
     if (bytes == nullptr)
         return;
-#ifdef _WIN32
-    OPENSSL_cleanse(bytes, length);
-    delete[] bytes;
-#else
     const size_t rounded = page_rounded(length == 0 ? 1 : length);
     OPENSSL_cleanse(bytes, rounded);
+#ifdef _WIN32
+    VirtualUnlock(bytes, rounded);
+    VirtualFree(bytes, 0, MEM_RELEASE);
+#else
     munlock(bytes, rounded);
     std::free(bytes);
 #endif

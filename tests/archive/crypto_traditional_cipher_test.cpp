@@ -1,6 +1,7 @@
 // Traditional PKWARE decryption against an encryptor written here from APPNOTE (with its own
 // CRC table, not zlib's), and against the output of Info-ZIP's `zip -P`.
 #include "archive/crypto/traditional_cipher.h"
+#include "tests/support/temp_directory.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -8,7 +9,6 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -113,9 +113,8 @@ TEST(TraditionalCipher, DecryptsReferenceCipherTextInAnySplit) {
 TEST(TraditionalCipher, DecryptsInfoZipOutput) {
     if (std::system("command -v zip >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "zip is not installed";
-    char directory[] = "/tmp/traditional_cipher_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(directory));
-    const std::string dir = directory;
+    const std::string dir = MakeTempDirectory("traditional_cipher").string();
+    ASSERT_FALSE(dir.empty());
     const std::vector<unsigned char> plain = random_bytes(20000, 4);
     std::ofstream(dir + "/data.bin", std::ios::binary)
         .write(reinterpret_cast<const char*>(plain.data()), plain.size());

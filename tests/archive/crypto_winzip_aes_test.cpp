@@ -2,6 +2,7 @@
 // keystream from EVP_aes_*_ecb over counter blocks built here, the code from OpenSSL's HMAC();
 // one case decrypts an entry written by 7-Zip.
 #include "archive/crypto/winzip_aes.h"
+#include "tests/support/temp_directory.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -233,9 +234,8 @@ TEST(WinZipAes, TamperedCipherTextChangesTheCode) {
 TEST(WinZipAes, DecryptsSevenZipOutput) {
     if (std::system("command -v 7z >/dev/null 2>&1") != 0)
         GTEST_SKIP() << "7z is not installed";
-    char directory[] = "/tmp/winzip_aes_XXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(directory));
-    const std::string dir = directory;
+    const std::string dir = MakeTempDirectory("winzip_aes").string();
+    ASSERT_FALSE(dir.empty());
     const Bytes plain = random_bytes(70000, 14);
     std::ofstream(dir + "/data.bin", std::ios::binary)
         .write(reinterpret_cast<const char*>(plain.data()), plain.size());

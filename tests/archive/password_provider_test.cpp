@@ -1,6 +1,8 @@
 // Where the archive password comes from and what is refused, with the environment pointed at a
 // temporary directory for each case.
 #include "archive/crypto/password_provider.h"
+#include "tests/support/environment.h"
+#include "tests/support/temp_directory.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,17 +11,24 @@
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
+#include <vector>
+
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<unsigned char>;
 
+#ifdef _WIN32
+const char* const VARIABLES[] = {"SEQUESTOR_PASSWORD_FILE", "APPDATA"};
+#else
 const char* const VARIABLES[] = {"SEQUESTOR_PASSWORD_FILE", "XDG_CONFIG_HOME", "HOME"};
+#endif
 
 class PasswordProviderTest : public ::testing::Test {
 protected:
@@ -27,20 +36,19 @@ protected:
         for (const char* name : VARIABLES) {
             const char* value = std::getenv(name);
             m_saved.emplace_back(value ? std::optional<std::string>(value) : std::nullopt);
-            unsetenv(name);
+            UnsetEnvironment(name);
         }
-        char directory[] = "/tmp/password_provider_XXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(directory));
-        m_dir = directory;
+        m_dir = MakeTempDirectory("password_provider");
+        ASSERT_FALSE(m_dir.empty());
     }
 
     void TearDown() override {
         release_archive_password();
         for (size_t i = 0; i < m_saved.size(); ++i) {
             if (m_saved[i])
-                setenv(VARIABLES[i], m_saved[i]->c_str(), 1);
+                SetEnvironment(VARIABLES[i], *m_saved[i]);
             else
-                unsetenv(VARIABLES[i]);
+                UnsetEnvironment(VARIABLES[i]);
         }
         fs::permissions(m_dir, fs::perms::owner_all, fs::perm_options::add);
         fs::remove_all(m_dir);
@@ -73,6 +81,15 @@ Bytes patterned(size_t length) {
     return bytes;
 }
 
+// The directory that holds orvane-sequestor/archive-password when no file is named.
+void set_configuration_directory(const fs::path& dir) {
+#ifdef _WIN32
+    SetEnvironment("APPDATA", dir);
+#else
+    SetEnvironment("XDG_CONFIG_HOME", dir);
+#endif
+}
+
 TEST_F(PasswordProviderTest, FindsTheKeyFileAndReadsItWhole) {
     const Bytes password = deployed_password();
     const std::string subpath = "orvane-sequestor/archive-password";
@@ -87,109 +104,123 @@ TEST_F(PasswordProviderTest, FindsTheKeyFileAndReadsItWhole) {
          [&](const fs::path& dir) {
              write_file(dir / "key", password);
              write_file(dir / "config" / subpath, Bytes{1, 2});
-             setenv("SEQUESTOR_PASSWORD_FILE", (dir / "key").c_str(), 1);
-             setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+             SetEnvironment("SEQUESTOR_PASSWORD_FILE", dir / "key");
+             set_configuration_directory(dir / "config");
          },
          password},
         {"empty explicit variable counts as unset",
          [&](const fs::path& dir) {
              write_file(dir / "config" / subpath, password);
-             setenv("SEQUESTOR_PASSWORD_FILE", "", 1);
-             setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+             SetEnvironment("SEQUESTOR_PASSWORD_FILE", "");
+             set_configuration_directory(dir / "config");
          },
          password},
+#ifdef _WIN32
+        {"no APPDATA", [](const fs::path&) {}, std::nullopt, ArchivePasswordProblem::no_location},
+        {"explicit file with characters beyond the ANSI code page",
+         [&](const fs::path& dir) {
+             const fs::path key = dir / fs::u8path("cl\xc3\xa9-\xe5\xaf\x86\xe9\x92\xa5");
+             write_file(key, password);
+             SetEnvironment("SEQUESTOR_PASSWORD_FILE", key);
+         },
+         password},
+#else
         {"XDG_CONFIG_HOME",
          [&](const fs::path& dir) {
              write_file(dir / "config" / subpath, password);
              write_file(dir / "home/.config" / subpath, Bytes{1, 2});
-             setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
-             setenv("HOME", (dir / "home").c_str(), 1);
+             SetEnvironment("XDG_CONFIG_HOME", dir / "config");
+             SetEnvironment("HOME", dir / "home");
          },
          password},
         {"empty XDG_CONFIG_HOME falls back to ~/.config",
          [&](const fs::path& dir) {
              write_file(dir / "home/.config" / subpath, password);
-             setenv("XDG_CONFIG_HOME", "", 1);
-             setenv("HOME", (dir / "home").c_str(), 1);
+             SetEnvironment("XDG_CONFIG_HOME", "");
+             SetEnvironment("HOME", dir / "home");
          },
          password},
         {"relative XDG_CONFIG_HOME is ignored",
          [&](const fs::path& dir) {
              write_file(dir / "home/.config" / subpath, password);
-             setenv("XDG_CONFIG_HOME", "relative/config", 1);
-             setenv("HOME", (dir / "home").c_str(), 1);
+             SetEnvironment("XDG_CONFIG_HOME", "relative/config");
+             SetEnvironment("HOME", dir / "home");
          },
          password},
         {"no XDG_CONFIG_HOME and no HOME", [](const fs::path&) {}, std::nullopt,
          ArchivePasswordProblem::no_location},
+#endif
         {"missing file",
-         [](const fs::path& dir) {
-             setenv("SEQUESTOR_PASSWORD_FILE", (dir / "absent").c_str(), 1);
-         },
+         [](const fs::path& dir) { SetEnvironment("SEQUESTOR_PASSWORD_FILE", dir / "absent"); },
          std::nullopt, ArchivePasswordProblem::missing},
         {"missing directory on the way",
          [&](const fs::path& dir) {
              write_file(dir / "file", password);
-             setenv("SEQUESTOR_PASSWORD_FILE", (dir / "file/key").c_str(), 1);
+             SetEnvironment("SEQUESTOR_PASSWORD_FILE", dir / "file/key");
          },
          std::nullopt, ArchivePasswordProblem::missing},
         {"directory",
          [](const fs::path& dir) {
              fs::create_directories(dir / "config" / "orvane-sequestor/archive-password");
-             setenv("XDG_CONFIG_HOME", (dir / "config").c_str(), 1);
+             set_configuration_directory(dir / "config");
          },
          std::nullopt, ArchivePasswordProblem::directory},
+#ifdef _WIN32
+        {"device", [](const fs::path&) { SetEnvironment("SEQUESTOR_PASSWORD_FILE", "NUL"); },
+         std::nullopt, ArchivePasswordProblem::not_regular_file},
+#else
         // Opening a FIFO for reading would wait for a writer for ever.
         {"FIFO",
          [](const fs::path& dir) {
              ASSERT_EQ(0, mkfifo((dir / "key").c_str(), 0600));
-             setenv("SEQUESTOR_PASSWORD_FILE", (dir / "key").c_str(), 1);
+             SetEnvironment("SEQUESTOR_PASSWORD_FILE", dir / "key");
          },
          std::nullopt, ArchivePasswordProblem::not_regular_file},
-        {"device", [](const fs::path&) { setenv("SEQUESTOR_PASSWORD_FILE", "/dev/zero", 1); },
+        {"device", [](const fs::path&) { SetEnvironment("SEQUESTOR_PASSWORD_FILE", "/dev/zero"); },
          std::nullopt, ArchivePasswordProblem::not_regular_file},
+#endif
         {"empty file",
          [](const fs::path& dir) {
              write_file(dir / "key", {});
-             setenv("SEQUESTOR_PASSWORD_FILE", (dir / "key").c_str(), 1);
+             SetEnvironment("SEQUESTOR_PASSWORD_FILE", dir / "key");
          },
          std::nullopt, ArchivePasswordProblem::empty},
         {"one byte",
          [](const fs::path& dir) {
              write_file(dir / "key", Bytes{0});
-             setenv("SEQUESTOR_PASSWORD_FILE", (dir / "key").c_str(), 1);
+             SetEnvironment("SEQUESTOR_PASSWORD_FILE", dir / "key");
          },
          Bytes{0}},
         // Around the first read's single page, after which the bytes move to a larger buffer.
         {"one page",
          [](const fs::path& dir) {
              write_file(dir / "key", patterned(4096));
-             setenv("SEQUESTOR_PASSWORD_FILE", (dir / "key").c_str(), 1);
+             SetEnvironment("SEQUESTOR_PASSWORD_FILE", dir / "key");
          },
          patterned(4096)},
         {"one byte over a page",
          [](const fs::path& dir) {
              write_file(dir / "key", patterned(4097));
-             setenv("SEQUESTOR_PASSWORD_FILE", (dir / "key").c_str(), 1);
+             SetEnvironment("SEQUESTOR_PASSWORD_FILE", dir / "key");
          },
          patterned(4097)},
         {"exactly 64 KiB",
          [](const fs::path& dir) {
              write_file(dir / "key", Bytes(65536, 0x5A));
-             setenv("SEQUESTOR_PASSWORD_FILE", (dir / "key").c_str(), 1);
+             SetEnvironment("SEQUESTOR_PASSWORD_FILE", dir / "key");
          },
          Bytes(65536, 0x5A)},
         {"one byte over 64 KiB",
          [](const fs::path& dir) {
              write_file(dir / "key", Bytes(65537, 0x5A));
-             setenv("SEQUESTOR_PASSWORD_FILE", (dir / "key").c_str(), 1);
+             SetEnvironment("SEQUESTOR_PASSWORD_FILE", dir / "key");
          },
          std::nullopt, ArchivePasswordProblem::too_large},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (const char* name : VARIABLES)
-            unsetenv(name);
+            UnsetEnvironment(name);
         const fs::path dir = m_dir / std::to_string(&c - cases);
         fs::create_directories(dir);
         c.arrange(dir);
@@ -210,6 +241,7 @@ TEST_F(PasswordProviderTest, FindsTheKeyFileAndReadsItWhole) {
     }
 }
 
+#ifndef _WIN32
 // The superuser reads any file, so the request is made by an ordinary user: in a child process
 // that drops to one when the test runs as the superuser.
 TEST_F(PasswordProviderTest, UnreadableFileIsRefusedAsPermissionDenied) {
@@ -217,7 +249,7 @@ TEST_F(PasswordProviderTest, UnreadableFileIsRefusedAsPermissionDenied) {
     write_file(key, deployed_password());
     fs::permissions(key, fs::perms::none);
     fs::permissions(m_dir, fs::perms::owner_all | fs::perms::others_exec);
-    setenv("SEQUESTOR_PASSWORD_FILE", key.c_str(), 1);
+    SetEnvironment("SEQUESTOR_PASSWORD_FILE", key);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -235,11 +267,12 @@ TEST_F(PasswordProviderTest, UnreadableFileIsRefusedAsPermissionDenied) {
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(0, WEXITSTATUS(status)) << "2: cannot drop privileges, 1: not refused as asked";
 }
+#endif
 
 TEST_F(PasswordProviderTest, KeysOtherThanOneLeaveOutputsAndHeldBytesAlone) {
     const Bytes password = deployed_password();
     write_file(m_dir / "key", password);
-    setenv("SEQUESTOR_PASSWORD_FILE", (m_dir / "key").c_str(), 1);
+    SetEnvironment("SEQUESTOR_PASSWORD_FILE", m_dir / "key");
     const unsigned char* held = nullptr;
     int held_length = 0;
     ASSERT_EQ(0, get_archive_password(1, held, held_length));
@@ -258,7 +291,7 @@ TEST_F(PasswordProviderTest, KeysOtherThanOneLeaveOutputsAndHeldBytesAlone) {
 
 TEST_F(PasswordProviderTest, RereadsTheFileOnEveryRequest) {
     const fs::path key = m_dir / "key";
-    setenv("SEQUESTOR_PASSWORD_FILE", key.c_str(), 1);
+    SetEnvironment("SEQUESTOR_PASSWORD_FILE", key);
     const unsigned char* bytes = nullptr;
     int length = 0;
     write_file(key, Bytes{1, 2, 3});
@@ -273,7 +306,7 @@ TEST_F(PasswordProviderTest, RereadsTheFileOnEveryRequest) {
 // out stay the same until the hold ends, which wipes them; then the file is read again.
 TEST_F(PasswordProviderTest, HoldHandsOutTheFirstBytesUntilItEndsAndWipesThem) {
     const fs::path key = m_dir / "key";
-    setenv("SEQUESTOR_PASSWORD_FILE", key.c_str(), 1);
+    SetEnvironment("SEQUESTOR_PASSWORD_FILE", key);
     const unsigned char* bytes = nullptr;
     int length = 0;
     hold_archive_password();

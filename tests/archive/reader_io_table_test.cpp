@@ -147,6 +147,23 @@ TEST_F(DefaultTable, OriginsMoveLikeTheRuntimeSeek) {
     close(stream);
 }
 
+// Paths are UTF-8 on every system: on Windows the name is opened by its wide form, never read
+// in the ANSI code page, where these characters would name another file or none.
+TEST_F(DefaultTable, OpensUtf8PathsWithCharactersOfAnyScript) {
+    const Bytes file = noise_bytes(1000, 3);
+    const std::string path = m_scratch.path("r\xc3\xa9sum\xc3\xa9-\xe5\xaf\x86\xe9\x92\xa5.bin");
+    write_file(path, file);
+    void* stream = open(path, ARCHIVE_IO_READ | ARCHIVE_IO_EXISTING);
+    ASSERT_NE(stream, nullptr);
+    Bytes buffer(file.size());
+    EXPECT_EQ(read(stream, buffer.data(), buffer.size()), file.size());
+    EXPECT_EQ(buffer, file);
+    close(stream);
+    EXPECT_EQ(open(path + "\xff", ARCHIVE_IO_READ | ARCHIVE_IO_EXISTING), nullptr)
+        << "not UTF-8, so no file's name";
+}
+
+#ifndef _WIN32
 // A regular file whose reads fail: the process's own memory, read where nothing is mapped.
 TEST_F(DefaultTable, ReadFailureIsReportedByTheErrorSlot) {
     void* stream = open("/proc/self/mem", ARCHIVE_IO_READ | ARCHIVE_IO_EXISTING);
@@ -156,13 +173,19 @@ TEST_F(DefaultTable, ReadFailureIsReportedByTheErrorSlot) {
     EXPECT_NE(error(stream), 0);
     close(stream);
 }
+#endif
 
 // Only a regular file opens, and at once, whatever the mode: opening a FIFO would wait for a
 // writer for ever, and a directory or a device is no archive.
 TEST_F(DefaultTable, OnlyRegularFilesOpenAndNothingWaits) {
+#ifdef _WIN32
+    const std::string not_files[] = {m_scratch.path(), "NUL", "\\\\.\\NUL"};
+#else
     const std::string fifo = m_scratch.path("fifo.zip");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    for (const std::string& path : {fifo, m_scratch.path(), std::string("/dev/null")}) {
+    const std::string not_files[] = {fifo, m_scratch.path(), "/dev/null"};
+#endif
+    for (const std::string& path : not_files) {
         for (int mode :
              {ARCHIVE_IO_READ, ARCHIVE_IO_READ | ARCHIVE_IO_EXISTING,
               ARCHIVE_IO_WRITE | ARCHIVE_IO_EXISTING, ARCHIVE_IO_WRITE | ARCHIVE_IO_CREATE}) {

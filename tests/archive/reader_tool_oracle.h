@@ -5,6 +5,7 @@
 
 #include "archive/archive.h"
 #include "tests/archive/support/external_tool.h"
+#include "tests/support/temp_directory.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -22,11 +23,7 @@ using Bytes = std::vector<uint8_t>;
 // A directory of its own for one test, removed with everything in it when the test ends.
 class ScratchDir {
 public:
-    ScratchDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "orvane-reader-XXXXXX").string();
-        m_path = mkdtemp(pattern.data());
-    }
+    ScratchDir() : m_path(MakeTempDirectory("orvane-reader").string()) {}
     ~ScratchDir() {
         std::error_code ignored;
         std::filesystem::remove_all(m_path, ignored);
@@ -42,15 +39,17 @@ private:
     std::string m_path;
 };
 
+// Paths are UTF-8, as the reader takes them.
 inline void write_file(const std::string& path, const Bytes& bytes) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    std::ofstream(path, std::ios::binary)
+    const std::filesystem::path file = std::filesystem::u8path(path);
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
 }
 
 inline Bytes read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(std::filesystem::u8path(path), std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 

@@ -1,14 +1,20 @@
-// Core dumps off and the password's memory locked: checked in a child process, since turning
-// dumps off cannot be undone. The memory is wiped before it goes back to the allocator: this
-// binary links `free` through a wrapper (the linker's --wrap) that looks at it just before.
+// Core dumps off and the password's memory locked: on Linux checked in a child process, since
+// turning dumps off cannot be undone. The memory is wiped before it goes back to the allocator:
+// there this binary links `free` through a wrapper (the linker's --wrap) that looks at it just
+// before. On Windows the pages go back to the system through an import that no wrapper reaches;
+// the wipe before it is the same code.
 #include "archive/crypto/secret_memory.h"
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstdint>
@@ -19,6 +25,20 @@
 
 namespace {
 
+#ifdef _WIN32
+// Windows writes no core files; only the locking has a form there. Wine unlocks whatever it is
+// asked to, so there this shows only that the secret is page-aligned and usable.
+TEST(SecretMemory, SecretsAreLockedWhileHeld) {
+    unsigned char* secret = allocate_secret(64);
+    ASSERT_NE(nullptr, secret);
+    EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(secret) % 4096);
+    std::memset(secret, 0xA5, 64);
+    // Unlocking succeeds only where the page was locked; it is locked again for free_secret.
+    EXPECT_NE(0, VirtualUnlock(secret, 64)) << GetLastError();
+    VirtualLock(secret, 64);
+    free_secret(secret, 64);
+}
+#else
 // The block that the wrapper watches, and what it saw when the block was freed.
 const unsigned char* g_watched = nullptr;
 size_t g_watchedLength = 0;
@@ -114,5 +134,7 @@ TEST(SecretMemory, SecretsAreWipedBeforeTheirMemoryIsReleased) {
         EXPECT_TRUE(g_wipedWhenFreed);
     }
 }
+
+#endif
 
 } // namespace

@@ -9,6 +9,8 @@
 #include "tests/extract/support/key_file.h"
 #include "tests/extract/support/recording_prompter.h"
 #include "tests/extract/support/temp_dir.h"
+#include "tests/support/environment.h"
+#include "tests/support/wine.h"
 
 #include <gtest/gtest.h>
 
@@ -222,26 +224,41 @@ protected:
     void SetUp() override {
         const char* zone = std::getenv("TZ");
         m_zone = zone != nullptr ? std::optional<std::string>(zone) : std::nullopt;
-        setenv("TZ", "EST5", 1);
-        tzset();
+        SetEnvironment("TZ", "EST5");
+        ReadZone();
     }
     void TearDown() override {
         if (m_zone)
-            setenv("TZ", m_zone->c_str(), 1);
+            SetEnvironment("TZ", *m_zone);
         else
-            unsetenv("TZ");
+            UnsetEnvironment("TZ");
+        ReadZone();
+    }
+
+    static void ReadZone() {
+#ifdef _WIN32
+        _tzset();
+#else
         tzset();
+#endif
     }
 
     static int64_t ModificationTime(const fs::path& path) {
+#ifdef _WIN32
+        struct _stat64 status {};
+        _wstat64(path.c_str(), &status);
+#else
         struct stat status {};
         stat(path.c_str(), &status);
+#endif
         return status.st_mtime;
     }
 
     std::optional<std::string> m_zone;
 };
 
+// The archivers run on Linux only: a Windows build's tests run under Wine.
+#ifndef _WIN32
 // 2015-06-01 12:34:56 UTC: even seconds, which the DOS form keeps exactly.
 constexpr int64_t kSourceTime = 1433162096;
 
@@ -281,6 +298,7 @@ TEST_F(ArchiveTimes, FilesFromToolArchivesCarryTheirSourcesTimes) {
         EXPECT_EQ(ModificationTime(root.Path() / "out/docs/report.txt"), kSourceTime);
     }
 }
+#endif
 
 // The extended timestamp: a flags byte (bit 0: the modification time follows), the time.
 Bytes ExtendedTimestamp(uint8_t flags, uint32_t seconds) {
@@ -332,6 +350,9 @@ TEST_F(ArchiveTimes, TheExtendedTimestampComesBeforeTheDosTime) {
              TargetFromChosenPath(wxString::FromUTF8(root / "out")));
     EXPECT_EQ(prompter.Shown(), std::vector<std::string>());
     for (const Case& c : cases) {
+        // Wine keeps no file time before 1970 (it sets them through the Unix epoch); Windows does.
+        if (c.expected && *c.expected < 0 && RunningUnderWine())
+            continue;
         const int64_t written = ModificationTime(root.Path() / "out" / c.name);
         if (c.expected)
             EXPECT_EQ(written, *c.expected) << c.name;

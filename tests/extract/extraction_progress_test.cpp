@@ -49,8 +49,9 @@ Pass RunPass(const TempDir& root, const std::vector<zipfix::EntryPlan>& entries,
     RecordingPrompter prompter(std::move(answers));
     const std::string target = root / "out";
     Pass pass;
-    pass.summary = ExtractionPass(selection, prompter, &progress)
-                       .Run((root / "archive.zip").c_str(), {target, wxString::FromUTF8(target)});
+    pass.summary =
+        ExtractionPass(selection, prompter, &progress)
+            .Run((root / "archive.zip").c_str(), TargetFromChosenPath(wxString::FromUTF8(target)));
     pass.shown = prompter.Shown();
     return pass;
 }

@@ -15,6 +15,7 @@
 #include "tests/extract/support/recording_prompter.h"
 #include "tests/extract/support/temp_dir.h"
 #include "tests/extract/support/window_passes.h"
+#include "tests/support/native_separators.h"
 #include "tests/support/placeholders.h"
 #include "tests/support/quarantine_entries.h"
 
@@ -66,6 +67,14 @@ std::function<void(const fs::path&)> Exactly(DiskState expected) {
     return [expected](const fs::path& out) {
         EXPECT_EQ(fs::exists(out) ? ReadDiskState(out) : DiskState{}, expected);
     };
+}
+
+// The lines a table case expects to be shown, written with '/' and the placeholder {D} for the
+// target directory.
+std::vector<std::string> ShownLines(std::vector<std::string> shown, const std::string& target) {
+    for (std::string& line : shown)
+        line = WithNativeSeparators(line);
+    return Expand(std::move(shown), "{D}", target);
 }
 
 // Names of one length, so that a central record pointing at another entry's local header
@@ -205,6 +214,9 @@ const HostileCase kCases[] = {
      2,
      {},
      Exactly({"first=1", "last=2"})},
+// Windows holds no control character in a name: its refusal is tested with the target
+// directory's own rules there.
+#ifndef _WIN32
     // Control characters are a file name's own: written as they are, escaped only when printed.
     {"ControlCharactersInNamesLandAsTheyAre",
      [] {
@@ -215,6 +227,7 @@ const HostileCase kCases[] = {
      1,
      {},
      Exactly({"a\x1b[31mb\nc\x7f=x"})},
+#endif
 };
 
 class HostileArchive : public testing::TestWithParam<HostileCase> {};
@@ -246,12 +259,12 @@ TEST_P(HostileArchive, ListsEveryEntryAndExtractsOnlyWhatIsSound) {
     const long before = PeakKiB();
     const auto start = std::chrono::steady_clock::now();
     ExtractionPass(selection, prompter)
-        .Run((root / "archive.zip").c_str(), {target, wxString::FromUTF8(target)});
+        .Run((root / "archive.zip").c_str(), TargetFromChosenPath(wxString::FromUTF8(target)));
     [[maybe_unused]] const std::chrono::duration<double> seconds =
         std::chrono::steady_clock::now() - start;
     [[maybe_unused]] const long grown = PeakKiB() - before;
 
-    const std::vector<std::string> expected = Expand(c.shown, "{D}", target);
+    const std::vector<std::string> expected = ShownLines(c.shown, target);
     EXPECT_TRUE(prompter.Shown() == expected) << "shown " << prompter.Shown().size() << " lines";
     c.check(root.Path() / "out");
 #ifndef __SANITIZE_ADDRESS__
@@ -300,17 +313,23 @@ const HostileName kHostileNames[] = {
     {"TrailingSeparators", "a/b//", {"0.txt"}, {}, {"0.txt=0"}, true},
     {"DotComponent", "a/./b", {"a", "a/.", "a/./b", "0.txt"}, {}, {"0.txt=0", "a/", "a/b=hostile"}},
     {"ParentComponentIsPassedOver", "a/../x", {"a", "a/..", "a/../x", "0.txt"}, {}, {"0.txt=0"}},
+// A backslash is a character on Linux only; on Windows it is the separator, and control
+// characters are refused (see target_directory_windows_test).
+#ifndef _WIN32
     {"BackslashIsACharacter", "t\\", {"0.txt", "t\\"}, {}, {"0.txt=0", "t\\=hostile"}},
+#endif
     {"NulEndsTheName",
      std::string("n\0/../../escape", 15),
      {"0.txt", "n"},
      {},
      {"0.txt=0", "n=hostile"}},
+#ifndef _WIN32
     {"ControlCharacters",
      "c\x01\t\x7f\x9b",
      {"0.txt", "c\x01\t\x7f\xc2\x9b"},
      {},
      {"0.txt=0", "c\x01\t\x7f\xc2\x9b=hostile"}},
+#endif
     {"ComponentLongerThanTheFileSystemAllows",
      kLongComponent,
      {"0.txt", kLongComponent},
@@ -342,12 +361,13 @@ TEST_P(HostileNames, ListSelectExtractAndCheck) {
     std::vector<std::string> paths;
     tree.VisitInTreeOrder([&](TreeNodeId node, size_t depth) {
         if (depth > 0)
-            paths.push_back(SelectionPathOf(items, ArchiveTreeItems::ItemOf(node)).utf8_string());
+            paths.push_back(
+                WithSlashes(SelectionPathOf(items, ArchiveTreeItems::ItemOf(node)).utf8_string()));
     });
     EXPECT_EQ(paths, c.selectionPaths);
 
     const std::string target = root / "out";
-    const std::vector<std::string> expected = Expand(c.shown, "{D}", target);
+    const std::vector<std::string> expected = ShownLines(c.shown, target);
     EXPECT_EQ(
         ExtractSelected(tree, TopLevelItems(tree), archivePath, target, zipfix::binary_password()),
         expected);

@@ -10,6 +10,7 @@
 #include "tests/extract/support/disk_state.h"
 #include "tests/extract/support/temp_dir.h"
 #include "tests/extract/support/window_passes.h"
+#include "tests/support/native_separators.h"
 
 #include <gtest/gtest.h>
 #include <wx/filename.h>
@@ -234,7 +235,7 @@ ArchiveTree TreeOf(std::initializer_list<const char*> entryPaths) {
     ArchiveTree tree;
     archive_entry_info info{};
     for (const char* path : entryPaths)
-        tree.InsertEntryPath(path, info);
+        tree.InsertEntryPath(WithNativeSeparators(path), info);
     tree.Order();
     return tree;
 }
@@ -242,7 +243,8 @@ ArchiveTree TreeOf(std::initializer_list<const char*> entryPaths) {
 SelectableTree::Item Node(const ArchiveTree& tree, const std::string& path) {
     TreeNodeId node = ArchiveTree::kRoot;
     std::vector<std::string_view> components;
-    SplitEntryPath(path, components);
+    const std::string nativePath = WithNativeSeparators(path);
+    SplitEntryPath(nativePath, components);
     for (std::string_view component : components) {
         if (!tree.FindChildByText(node, component))
             return nullptr;
@@ -253,7 +255,7 @@ SelectableTree::Item Node(const ArchiveTree& tree, const std::string& path) {
 std::vector<std::string> PathsOf(const std::vector<SelectedItem>& items) {
     std::vector<std::string> paths;
     for (const SelectedItem& item : items)
-        paths.push_back((item.isFolder ? "dir " : "file ") + item.path.utf8_string());
+        paths.push_back((item.isFolder ? "dir " : "file ") + WithSlashes(item.path.utf8_string()));
     return paths;
 }
 
@@ -303,7 +305,8 @@ TEST(SelectionPathOf, EveryNodeShape) {
         TreeNodeId node = ArchiveTree::kRoot;
         for (const std::string& component : c.components)
             ASSERT_TRUE(tree.FindChildByText(node, component)) << c.expected;
-        EXPECT_EQ(SelectionPathOf(items, ArchiveTreeItems::ItemOf(node)), c.expected)
+        EXPECT_EQ(SelectionPathOf(items, ArchiveTreeItems::ItemOf(node)),
+                  WithNativeSeparators(c.expected))
             << "node of " << c.components.size() << " components, path " << c.expected;
     }
     EXPECT_EQ(SelectionPathOf(items, items.Root()), "");
@@ -338,7 +341,7 @@ TEST(SelectionPathOf, EmptyNamedFolderExtractsEverythingBelowItsParent) {
 TEST(SelectedItemsOf, DeepTreeWithEverythingSelectedIsLinear) {
     std::string deepName;
     for (int level = 0; level < 32767; ++level)
-        deepName += "a/";
+        deepName += WithNativeSeparators("a/");
     deepName += "f";
     ArchiveTree tree;
     archive_entry_info info{};

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <sys/wait.h>
 #include <unistd.h>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
 namespace {
 
@@ -40,6 +42,13 @@ with zipfile.ZipFile(sys.argv[1]) as z:
 
 } // namespace
 
+#ifdef _WIN32
+// The archivers and Python are the Linux host's, and a Windows test program under Wine has no
+// shell that starts them: every tool counts as missing, and the cases that need one skip.
+ToolRun run_tool(const std::string&) {
+    return {};
+}
+#else
 ToolRun run_tool(const std::string& command) {
     ToolRun run;
     FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
@@ -55,6 +64,7 @@ ToolRun run_tool(const std::string& command) {
     run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return run;
 }
+#endif
 
 bool tool_available(const std::string& name) {
     return run_tool("command -v " + name + " >/dev/null").exit_code == 0;

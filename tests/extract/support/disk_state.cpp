@@ -1,9 +1,11 @@
 #include "tests/extract/support/disk_state.h"
 
+#ifndef _WIN32
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cstring>
@@ -16,6 +18,20 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string kLinkArrow = " -> ";
+
+#ifdef _WIN32
+// Windows file systems hold neither fifos nor socket files.
+void MakeFifo(const fs::path& path) {
+    throw std::runtime_error("no fifo on Windows: " + path.string());
+}
+void MakeSocket(const fs::path& path) {
+    throw std::runtime_error("no socket file on Windows: " + path.string());
+}
+#else
+void MakeFifo(const fs::path& path) {
+    if (mkfifo(path.c_str(), 0644) != 0)
+        throw std::runtime_error("cannot make a fifo at " + path.string());
+}
 
 // A socket file that stays after its descriptor is closed: nothing listens on it.
 void MakeSocket(const fs::path& path) {
@@ -31,6 +47,7 @@ void MakeSocket(const fs::path& path) {
     if (bound != 0)
         throw std::runtime_error("cannot bind a socket at " + name);
 }
+#endif
 
 } // namespace
 
@@ -69,8 +86,7 @@ void CreateDiskState(const fs::path& root, const DiskState& state) {
         if (nameEnd == arrow) {
             fs::create_symlink(line.substr(arrow + kLinkArrow.size()), path);
         } else if (nameEnd == bar && line.substr(bar + 1) == "fifo") {
-            if (mkfifo(path.c_str(), 0644) != 0)
-                throw std::runtime_error("cannot make a fifo at " + path.string());
+            MakeFifo(path);
         } else if (nameEnd == bar && line.substr(bar + 1) == "socket") {
             MakeSocket(path);
         } else {

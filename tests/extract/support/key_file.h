@@ -3,6 +3,7 @@
 #define ORVANE_TESTS_EXTRACT_SUPPORT_KEY_FILE_H
 
 #include "tests/extract/support/disk_state.h"
+#include "tests/support/environment.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -16,9 +17,9 @@ public:
     KeyFile(const std::filesystem::path& path, const std::optional<std::vector<uint8_t>>& bytes) {
         if (bytes)
             WriteWholeFile(path, bytes->data(), bytes->size());
-        setenv("SEQUESTOR_PASSWORD_FILE", path.c_str(), 1);
+        SetEnvironment("SEQUESTOR_PASSWORD_FILE", path);
     }
-    ~KeyFile() { unsetenv("SEQUESTOR_PASSWORD_FILE"); }
+    ~KeyFile() { UnsetEnvironment("SEQUESTOR_PASSWORD_FILE"); }
     KeyFile(const KeyFile&) = delete;
     KeyFile& operator=(const KeyFile&) = delete;
 };

@@ -2,17 +2,14 @@
 #ifndef ORVANE_TESTS_EXTRACT_SUPPORT_TEMP_DIR_H
 #define ORVANE_TESTS_EXTRACT_SUPPORT_TEMP_DIR_H
 
-#include <cstdlib>
+#include "tests/support/temp_directory.h"
+
 #include <filesystem>
 #include <string>
 
 class TempDir {
 public:
-    TempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "sequestor-extract-XXXXXX").string();
-        m_path = mkdtemp(pattern.data());
-    }
+    TempDir() : m_path(MakeTempDirectory("sequestor-extract")) {}
     ~TempDir() {
         std::error_code ignored;
         std::filesystem::remove_all(m_path, ignored);
@@ -22,7 +19,7 @@ public:
 
     const std::filesystem::path& Path() const { return m_path; }
     std::string operator/(const std::string& relative) const {
-        return (m_path / relative).string();
+        return (m_path / relative).u8string();
     }
 
 private:

@@ -55,6 +55,6 @@ std::vector<std::string> ExtractSelected(const ArchiveTree& tree,
     const KeyFile key(target + ".key", password);
     RecordingPrompter prompter;
     ExtractionPass(selection, prompter)
-        .Run(archivePath.c_str(), {target, wxString::FromUTF8(target)});
+        .Run(archivePath.c_str(), TargetFromChosenPath(wxString::FromUTF8(target)));
     return prompter.Shown();
 }

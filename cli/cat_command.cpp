@@ -2,7 +2,6 @@
 
 #include "cli/console.h"
 #include "cli/entry_failure_lines.h"
-#include "cli/extract_command.h"
 #include "cli/path_selection.h"
 #include "cli/stop_signals.h"
 #include "cli/terminal_progress.h"
@@ -47,11 +46,9 @@ int RunCat(const CatOptions& options) {
                    "pipe or a file");
         return kUsageError;
     }
-    if (!PasswordAvailable(line))
-        return 1;
     std::unique_ptr<SelectionSet> selection;
-    if (const int status = SelectByPaths(options.archive, {options.path}, options.literalPath, line,
-                                         selection, true);
+    if (const int status = SelectForReading(options.archive, {options.path}, options.literalPath,
+                                            line, selection, true);
         status != 0)
         return status;
     EntryFailureLines failures(line);

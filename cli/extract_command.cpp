@@ -1,6 +1,5 @@
 #include "cli/extract_command.h"
 
-#include "archive/crypto/password_provider.h"
 #include "browse/entry_name_reader.h"
 #include "browse/entry_path.h"
 #include "browse/printable_text.h"
@@ -93,11 +92,9 @@ OverwritePolicy PolicyOf(const std::string& overwrite) {
 
 int RunExtract(const ExtractOptions& options, bool quiet) {
     TerminalLine line(quiet);
-    if (!PasswordAvailable(line))
-        return 1;
     std::unique_ptr<SelectionSet> selection;
     if (const int status =
-            SelectByPaths(options.archive, options.paths, options.literalPaths, line, selection);
+            SelectForReading(options.archive, options.paths, options.literalPaths, line, selection);
         status != 0)
         return status;
     const ExtractionTarget target{options.directory, Shown(options.directory)};
@@ -142,17 +139,6 @@ int RunExtract(const ExtractOptions& options, bool quiet) {
 }
 
 } // namespace
-
-bool PasswordAvailable(TerminalLine& line) {
-    const unsigned char* bytes = nullptr;
-    int length = 0;
-    if (get_archive_password(1, bytes, length) == 0) {
-        release_archive_password();
-        return true;
-    }
-    line.Print("sequestor: " + FailureCause({FailureKind::password}));
-    return false;
-}
 
 Command SetUpExtractCommand(CLI::App& program, SharedOptions& shared) {
     auto options = std::make_shared<ExtractOptions>();

@@ -8,7 +8,4 @@
 
 Command SetUpExtractCommand(CLI::App& program, SharedOptions& shared);
 
-// A password must be at hand before anything is written; false (and the reason printed) when not.
-bool PasswordAvailable(TerminalLine& line);
-
 #endif

@@ -4,7 +4,6 @@
 #include "browse/printable_text.h"
 #include "cli/console.h"
 #include "cli/entry_failure_lines.h"
-#include "cli/extract_command.h"
 #include "cli/json_text.h"
 #include "cli/path_selection.h"
 #include "cli/stop_signals.h"
@@ -106,11 +105,9 @@ private:
 
 int RunHash(const HashOptions& options) {
     TerminalLine line(options.quiet);
-    if (!PasswordAvailable(line))
-        return 1;
     std::unique_ptr<SelectionSet> selection;
     if (const int status =
-            SelectByPaths(options.archive, options.paths, options.literalPaths, line, selection);
+            SelectForReading(options.archive, options.paths, options.literalPaths, line, selection);
         status != 0)
         return status;
     static char buffer[1 << 16];

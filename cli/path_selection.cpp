@@ -4,6 +4,7 @@
 #include "browse/printable_text.h"
 #include "cli/archive_listing.h"
 #include "cli/command_line.h"
+#include "cli/password_check.h"
 #include "cli/stop_signals.h"
 #include "cli/terminal_progress.h"
 #include "extract/archive_tree_items.h"
@@ -117,4 +118,12 @@ int SelectByPaths(const std::string& archivePath, const std::vector<std::string>
     CollectSelectionPaths(selectedItems, folders, files);
     selection = std::make_unique<SelectionSet>(folders, files);
     return 0;
+}
+
+int SelectForReading(const std::string& archivePath, const std::vector<std::string>& paths,
+                     bool literal, TerminalLine& line, std::unique_ptr<SelectionSet>& selection,
+                     bool filesOnly) {
+    if (!PasswordAvailable(line))
+        return 1;
+    return SelectByPaths(archivePath, paths, literal, line, selection, filesOnly);
 }

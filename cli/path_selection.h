@@ -18,4 +18,10 @@ int SelectByPaths(const std::string& archivePath, const std::vector<std::string>
                   bool literal, TerminalLine& line, std::unique_ptr<SelectionSet>& selection,
                   bool filesOnly = false);
 
+// What extract, hash and cat do before reading an entry: 1 (the reason printed) when there is no
+// password, otherwise SelectByPaths.
+int SelectForReading(const std::string& archivePath, const std::vector<std::string>& paths,
+                     bool literal, TerminalLine& line, std::unique_ptr<SelectionSet>& selection,
+                     bool filesOnly = false);
+
 #endif

@@ -2,8 +2,8 @@
 
 #include "browse/printable_text.h"
 #include "cli/archive_listing.h"
-#include "cli/extract_command.h"
 #include "cli/failure_text.h"
+#include "cli/password_check.h"
 #include "cli/stop_signals.h"
 #include "cli/terminal_progress.h"
 #include "extract/verification_pass.h"

@@ -229,13 +229,8 @@ protected:
     TempDir m_root;
 };
 
-// Runs a check of list_json_checks.py on the JSON listing in `listing` (Python's parser judges
-// our documents); its standard output, or "exit N" when it fails.
-std::string CheckListing(const std::string& check, const fs::path& listing,
-                         const std::vector<std::string>& args = {}) {
-    std::string command = "python3 '" LIST_JSON_CHECKS "' " + check + " '" + listing.string() + "'";
-    for (const std::string& arg : args)
-        command += " '" + arg + "'";
+// The standard output of a shell command, or "exit N: output" when it fails.
+std::string ShellOutput(const std::string& command) {
     std::string out;
     std::FILE* pipe = popen(command.c_str(), "r");
     char buffer[4096];
@@ -243,6 +238,16 @@ std::string CheckListing(const std::string& check, const fs::path& listing,
         out.append(buffer, got);
     const int status = pclose(pipe);
     return status == 0 ? out : "exit " + std::to_string(status) + ": " + out;
+}
+
+// Runs a check of list_json_checks.py on the JSON listing in `listing` (Python's parser judges
+// our documents); its output as ShellOutput gives it.
+std::string CheckListing(const std::string& check, const fs::path& listing,
+                         const std::vector<std::string>& args = {}) {
+    std::string command = "python3 '" LIST_JSON_CHECKS "' " + check + " '" + listing.string() + "'";
+    for (const std::string& arg : args)
+        command += " '" + arg + "'";
+    return ShellOutput(command);
 }
 
 // The lines of a text, without their ends.
@@ -1302,21 +1307,15 @@ TEST_F(CliTest, FilesCarryTheArchivesTimesUnlessAskedNotTo) {
     EXPECT_GE(modified(), before);
 }
 
-// Runs a Python script (Python's parsers judge our documents) with these arguments; its
-// standard output, or "exit N" when it fails.
+// Runs a Python script (Python's parsers judge our documents) with these arguments; its output
+// as ShellOutput gives it.
 std::string RunPython(const fs::path& directory, const std::string& script,
                       const std::vector<std::string>& args) {
     WriteWholeFile(directory / "check.py", script.data(), script.size());
     std::string command = "python3 '" + (directory / "check.py").string() + "'";
     for (const std::string& arg : args)
         command += " '" + arg + "'";
-    std::string out;
-    std::FILE* pipe = popen(command.c_str(), "r");
-    char buffer[4096];
-    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        out.append(buffer, got);
-    const int status = pclose(pipe);
-    return status == 0 ? out : "exit " + std::to_string(status) + ": " + out;
+    return ShellOutput(command);
 }
 
 // Validates a restore report against the schema, checks each written file's size and CRC-32
@@ -1357,17 +1356,10 @@ ReadReport ValidatedReport(const fs::path& directory, const std::string& report)
     return {LinesOf(out.substr(0, check)), out.substr(check + 6)};
 }
 
-// sha256sum -c over the lines; its output, "exit N" when it fails.
+// sha256sum -c over the lines; its output as ShellOutput gives it.
 std::string Sha256sumCheck(const fs::path& directory, const std::string& lines) {
     WriteWholeFile(directory / "sums", lines.data(), lines.size());
-    std::string out;
-    std::FILE* pipe =
-        popen(("sha256sum -c '" + (directory / "sums").string() + "' 2>&1").c_str(), "r");
-    char buffer[4096];
-    for (size_t got; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
-        out.append(buffer, got);
-    const int status = pclose(pipe);
-    return status == 0 ? out : "exit " + std::to_string(status) + ": " + out;
+    return ShellOutput("sha256sum -c '" + (directory / "sums").string() + "' 2>&1");
 }
 
 TEST_F(CliTest, ReportOfASevenZipArchiveMatchesTheWrittenFiles) {

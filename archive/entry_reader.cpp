@@ -33,13 +33,6 @@ void release_entry_reader(archive_handle& archive) {
     secure_wipe(&archive.traditional_keys, sizeof archive.traditional_keys);
 }
 
-bool fetch_exactly(const EntryReader& reader, uint64_t position, unsigned char* buffer,
-                   size_t length) {
-    return io_seek(reader.io, reader.stream, position + reader.bytes_before_archive,
-                   ARCHIVE_SEEK_SET) == 0 &&
-           io_read(reader.io, reader.stream, buffer, length) == length;
-}
-
 // Reads the salt and stored verifier and checks the password against the verifier.
 int start_aes(archive_handle& archive, EntryReader& reader, const unsigned char* password,
               size_t password_length) {
@@ -220,38 +213,71 @@ void finish_aes_stream(BlockSupply& supply, EntryReader& reader) {
     }
 }
 
+// What copying stored data does next, with `left` bytes of the window to fill, `input_length`
+// bytes of the read buffer unconsumed and `remaining_compressed` bytes to fetch. Whole blocks
+// that the window has room for are fetched straight into it, in one read: the same blocks as one
+// at a time through the read buffer, one copy fewer.
+enum class CopyStep {
+    fetch_into_window, // `length` bytes
+    refill,            // the read buffer, with `length` bytes
+    copy_input,        // `length` bytes from the read buffer
+    data_ended,        // the window never reaches past the declared size: the data ended early
+};
+
+CopyStep next_copy_step(uint32_t left, uint32_t input_length, uint64_t remaining_compressed,
+                        uint32_t& length) {
+    const uint64_t blocks = std::min<uint64_t>(left, remaining_compressed) / ENTRY_READ_BUFFER_SIZE;
+    if (input_length == 0 && blocks > 0) {
+        length = static_cast<uint32_t>(blocks * ENTRY_READ_BUFFER_SIZE);
+        return CopyStep::fetch_into_window;
+    }
+    if (input_length == 0 && remaining_compressed > 0) {
+        length =
+            static_cast<uint32_t>(std::min<uint64_t>(ENTRY_READ_BUFFER_SIZE, remaining_compressed));
+        return CopyStep::refill;
+    }
+    if (input_length == 0) {
+        return CopyStep::data_ended;
+    }
+    length = std::min(left, input_length);
+    return CopyStep::copy_input;
+}
+
+// The window that a call for `length` fills, whose count must fit the int result.
+uint32_t call_window(uint32_t length, uint64_t remaining_uncompressed) {
+    return static_cast<uint32_t>(
+        std::min({uint64_t{length}, uint64_t{INT_MAX}, remaining_uncompressed}));
+}
+
 int copy_into(archive_handle& archive, EntryReader& reader, unsigned char* window,
               uint32_t window_length) {
     uint32_t count = 0;
     while (count < window_length) {
-        // Whole blocks that the window has room for are fetched straight into it, in one read:
-        // the same blocks as one at a time through the read buffer, one copy fewer.
-        const uint64_t blocks =
-            std::min<uint64_t>(window_length - count, reader.remaining_compressed) /
-            ENTRY_READ_BUFFER_SIZE;
-        if (reader.input_length == 0 && blocks > 0) {
-            const auto length = static_cast<uint32_t>(blocks * ENTRY_READ_BUFFER_SIZE);
+        uint32_t length = 0;
+        switch (next_copy_step(window_length - count, reader.input_length,
+                               reader.remaining_compressed, length)) {
+        case CopyStep::fetch_into_window:
             if (!fetch_next(archive, reader, window + count, length)) {
                 return ARCHIVE_ERRNO;
             }
             count_delivered(reader, window + count, length);
             count += length;
-            continue;
-        }
-        if (reader.input_length == 0 && reader.remaining_compressed > 0 &&
-            !refill(archive, reader)) {
-            return ARCHIVE_ERRNO;
-        }
-        if (reader.input_length == 0) {
-            // The window never reaches past the declared size, so the data ended early.
+            break;
+        case CopyStep::refill:
+            if (!refill(archive, reader)) {
+                return ARCHIVE_ERRNO;
+            }
+            break;
+        case CopyStep::copy_input:
+            std::memcpy(window + count, reader.input, length);
+            count_delivered(reader, window + count, length);
+            reader.input += length;
+            reader.input_length -= length;
+            count += length;
+            break;
+        case CopyStep::data_ended:
             return end_short(reader, ARCHIVE_BAD_ZIP, static_cast<int>(count));
         }
-        const uint32_t length = std::min(window_length - count, reader.input_length);
-        std::memcpy(window + count, reader.input, length);
-        count_delivered(reader, window + count, length);
-        reader.input += length;
-        reader.input_length -= length;
-        count += length;
     }
     return static_cast<int>(count);
 }
@@ -377,15 +403,24 @@ void plan_worker_part(archive_handle& archive, EntryReader& reader, bool decrypt
     reader.may_decode_ahead =
         (reader.delivery == Delivery::inflate || reader.delivery == Delivery::bunzip2) &&
         reader.remaining_uncompressed > 0;
+    reader.may_decrypt_ahead = reader.delivery == Delivery::copy && archive.traditional_active &&
+                               reader.remaining_uncompressed > 0;
 }
 
-// The first read of an entry that may decompress ahead starts it, for pieces of its length.
-void start_decode_ahead(archive_handle& archive, EntryReader& reader, uint32_t length) {
+// The first read of an entry that may run ahead on the worker starts it, for pieces of its
+// length.
+void start_worker_part(archive_handle& archive, EntryReader& reader, uint32_t length) {
     const bool large_pieces =
         archive.concurrency == Concurrency::forced || length >= WORKER_MIN_PIECE;
-    if (reader.may_decode_ahead && large_pieces) {
-        if (ReaderWorker* worker = worker_of(archive)) {
+    if (!(reader.may_decode_ahead || reader.may_decrypt_ahead) || !large_pieces) {
+        return;
+    }
+    if (ReaderWorker* worker = worker_of(archive)) {
+        if (reader.may_decode_ahead) {
             reader.decode_ahead = DecodeAhead::start(*worker, archive, reader, length);
+        } else {
+            reader.decrypt_ahead =
+                DecryptAhead::start(*worker, reader, archive.traditional_keys, length);
         }
     }
 }
@@ -400,8 +435,60 @@ int start_decryption(archive_handle& archive, EntryReader& reader, const unsigne
 
 } // namespace
 
+bool fetch_exactly(const EntryReader& reader, uint64_t position, unsigned char* buffer,
+                   size_t length) {
+    return io_seek(reader.io, reader.stream, position + reader.bytes_before_archive,
+                   ARCHIVE_SEEK_SET) == 0 &&
+           io_read(reader.io, reader.stream, buffer, length) == length;
+}
+
+size_t foresee_stored_fetches(const EntryReader& reader, uint32_t length, PlannedFetch* fetches,
+                              size_t room) {
+    if (reader.end_of_data_result != 0) {
+        return 0;
+    }
+    uint64_t position = reader.position;
+    uint32_t input_length = reader.input_length;
+    uint64_t remaining_compressed = reader.remaining_compressed;
+    uint64_t remaining_uncompressed = reader.remaining_uncompressed;
+    size_t found = 0;
+    // A call fetches at least once a block, so this many calls fill the room unless the pieces
+    // are smaller than a block.
+    for (size_t call = 0; call < room && found < room; ++call) {
+        const uint32_t window = call_window(length, remaining_uncompressed);
+        uint32_t count = 0;
+        while (count < window && found < room) {
+            uint32_t step = 0;
+            switch (next_copy_step(window - count, input_length, remaining_compressed, step)) {
+            case CopyStep::fetch_into_window:
+                fetches[found++] = {position, step};
+                position += step;
+                remaining_compressed -= step;
+                count += step;
+                remaining_uncompressed -= std::min<uint64_t>(step, remaining_uncompressed);
+                break;
+            case CopyStep::refill:
+                fetches[found++] = {position, step};
+                position += step;
+                remaining_compressed -= step;
+                input_length = step;
+                break;
+            case CopyStep::copy_input:
+                input_length -= step;
+                count += step;
+                remaining_uncompressed -= std::min<uint64_t>(step, remaining_uncompressed);
+                break;
+            case CopyStep::data_ended:
+                return found;
+            }
+        }
+    }
+    return found;
+}
+
 EntryReader::~EntryReader() {
     // The worker's part uses what follows; it stops first.
+    decrypt_ahead.reset();
     decode_ahead.reset();
     background_authentication.reset();
     if (decompressor_set_up) {
@@ -454,6 +541,9 @@ int archive_open_entry(archive_handle* archive, const void* password, int passwo
 
 bool fetch_and_decrypt(archive_handle& archive, EntryReader& reader, uint64_t position,
                        unsigned char* block, size_t length) {
+    if (reader.decrypt_ahead != nullptr) {
+        return reader.decrypt_ahead->take(position, block, length);
+    }
     // With the worker authenticating, the encrypted bytes stay in its slot until it has, and
     // are decrypted from there.
     if (BackgroundAuthentication* background = reader.background_authentication.get()) {
@@ -506,11 +596,11 @@ int archive_read_entry(archive_handle* archive, void* buffer, uint32_t length) {
     }
     EntryReader& reader = *archive->entry_reader;
     auto* const bytes = static_cast<unsigned char*>(buffer);
+    if (!reader.read_started) {
+        start_worker_part(*archive, reader, length);
+    }
+    reader.read_started = true;
     if (reader.delivery == Delivery::inflate || reader.delivery == Delivery::bunzip2) {
-        if (!reader.read_started) {
-            start_decode_ahead(*archive, reader, length);
-        }
-        reader.read_started = true;
         if (reader.decode_ahead != nullptr) {
             const int result = reader.decode_ahead->read(bytes, length);
             if (reader.decode_ahead->done()) {
@@ -525,14 +615,15 @@ int archive_read_entry(archive_handle* archive, void* buffer, uint32_t length) {
     if (reader.end_of_data_result != 0) {
         return reader.end_of_data_result;
     }
-    // The count must fit the int result.
-    const uint64_t window =
-        std::min({uint64_t{length}, uint64_t{INT_MAX}, reader.remaining_uncompressed});
+    const uint32_t window = call_window(length, reader.remaining_uncompressed);
     if (window == 0) {
         return 0;
     }
     if (reader.delivery == Delivery::copy) {
-        return copy_into(*archive, reader, bytes, static_cast<uint32_t>(window));
+        if (reader.decrypt_ahead != nullptr) {
+            reader.decrypt_ahead->fetch_ahead(length);
+        }
+        return copy_into(*archive, reader, bytes, window);
     }
     return ARCHIVE_BAD_ZIP;
 }

@@ -6,6 +6,7 @@
 #include "archive/background_authentication.h"
 #include "archive/crypto/winzip_aes.h"
 #include "archive/decode_ahead.h"
+#include "archive/decrypt_ahead.h"
 
 #include <bzlib.h>
 #include <cstddef>
@@ -52,13 +53,15 @@ struct EntryReader {
     bool stream_ended;
     // Once the data has ended short of its declared size, every later read gives this result.
     int end_of_data_result;
-    // Whether a decompressing entry may run ahead on the worker, decided at open, and whether
-    // the first read, which starts it, has happened.
+    // Whether a decompressing entry may run ahead on the worker, or a stored traditional one
+    // decrypt ahead, decided at open, and whether the first read, which starts it, has happened.
     bool may_decode_ahead;
+    bool may_decrypt_ahead;
     bool read_started;
-    // The worker's part of the entry, if any; both refer to the state above.
+    // The worker's part of the entry, if any; each refers to the state above.
     std::unique_ptr<BackgroundAuthentication> background_authentication;
     std::unique_ptr<DecodeAhead> decode_ahead;
+    std::unique_ptr<DecryptAhead> decrypt_ahead;
 };
 
 // Where a decompressor's next block of input comes from: the archive, or blocks that the
@@ -77,6 +80,22 @@ protected:
 // `supply`; `length` is above 0.
 int read_decompressed(BlockSupply& supply, EntryReader& reader, unsigned char* buffer,
                       uint32_t length);
+
+// A fetch of entry data: `length` bytes at `position`, relative to the archive start.
+struct PlannedFetch {
+    uint64_t position;
+    uint32_t length;
+};
+
+// The fetches that calls of archive_read_entry for `length`, from this one on, make on a stored
+// entry where its reader stands, each fetch succeeding: the first `room` of them, in order, into
+// `fetches`. Returns how many there are.
+size_t foresee_stored_fetches(const EntryReader& reader, uint32_t length, PlannedFetch* fetches,
+                              size_t room);
+
+// Reads `length` bytes of entry data at `position` (relative to the archive start), as they are.
+bool fetch_exactly(const EntryReader& reader, uint64_t position, unsigned char* buffer,
+                   size_t length);
 
 // Fetches `length` bytes of entry data at `position` (relative to the archive start) into
 // `block` and decrypts them there; an AES entry's bytes are authenticated first.

@@ -501,35 +501,42 @@ TEST(KeysAhead, SaltsOfAnotherStrengthAreOtherSalts) {
     EXPECT_EQ(Walk(bytes, all, true, &password), alone);
 }
 
-// A stored AES entry and a deflated one, each read in part, then the handle closed.
-Bytes TwoLargeEntries() {
+// A stored traditional entry, a stored AES entry and a deflated one, each with work for the
+// worker.
+Bytes LargeEntries() {
+    const std::pair<Encryption, uint16_t> kinds[] = {{Encryption::traditional, kStored},
+                                                     {Encryption::winzip_aes, kStored},
+                                                     {Encryption::winzip_aes, kDeflated}};
     ArchivePlan plan;
-    for (const uint16_t method : {kStored, kDeflated}) {
+    for (const auto& [encryption, method] : kinds) {
+        const auto index = static_cast<uint32_t>(plan.entries.size());
         EntryPlan entry =
-            plain_entry("large" + std::to_string(method), sample_content(1 << 20, method), method);
-        entry.encryption = Encryption::winzip_aes;
+            plain_entry("large" + std::to_string(index), sample_content(1 << 20, index), method);
+        entry.encryption = encryption;
         entry.password = binary_password();
         plan.entries.push_back(entry);
     }
     return build_zip(plan);
 }
 
+constexpr int kLargeEntries = 3;
+
 TEST(Worker, IsJoinedWhenTheHandleCloses) {
     const size_t before = ThreadCount();
     {
         const ReaderThreads threads(true);
-        MemoryArchive archive(TwoLargeEntries());
+        MemoryArchive archive(LargeEntries());
         const Bytes password = binary_password();
         ASSERT_EQ(archive_derive_keys_ahead(archive.handle(), password.data(), 64), ARCHIVE_OK);
         std::vector<uint8_t> piece(kPassPiece);
-        for (int entry = 0; entry < 2; ++entry) {
+        for (int entry = 0; entry < kLargeEntries; ++entry) {
             ASSERT_EQ(archive.open_entry(password), ARCHIVE_OK);
             EXPECT_EQ(archive_read_entry(archive.handle(), piece.data(), kPassPiece), kPassPiece);
             EXPECT_EQ(ThreadCount(), before + 1);
             EXPECT_EQ(archive_next_entry(archive.handle()),
-                      entry == 0 ? ARCHIVE_OK : ARCHIVE_END_OF_LIST);
+                      entry + 1 < kLargeEntries ? ARCHIVE_OK : ARCHIVE_END_OF_LIST);
         }
-        // The second entry stays open: closing the handle ends it and the worker's part of it.
+        // The last entry stays open: closing the handle ends it and the worker's part of it.
     }
     EXPECT_EQ(ThreadCount(), before);
 }
@@ -558,7 +565,7 @@ std::optional<uint64_t> BlockedSignalsOf(const std::string& name) {
 // A Ctrl+C is handled on the caller's thread, as it was before the reader had one of its own.
 TEST(Worker, LeavesSignalsToTheCallersThreads) {
     const ReaderThreads threads(true);
-    MemoryArchive archive(TwoLargeEntries());
+    MemoryArchive archive(LargeEntries());
     ASSERT_EQ(archive.open_entry(binary_password()), ARCHIVE_OK);
     std::vector<uint8_t> piece(kPassPiece);
     ASSERT_EQ(archive_read_entry(archive.handle(), piece.data(), kPassPiece), kPassPiece);
@@ -599,13 +606,13 @@ private:
 };
 
 TEST(Worker, WithoutAThreadTheCallersThreadDoesItAll) {
-    const Bytes archive = TwoLargeEntries();
-    const std::vector<Opening> both = {Opening::right_password, Opening::right_password};
-    const std::vector<EntryTrace> alone = Walk(archive, both, false, nullptr);
+    const Bytes archive = LargeEntries();
+    const std::vector<Opening> all(kLargeEntries, Opening::right_password);
+    const std::vector<EntryTrace> alone = Walk(archive, all, false, nullptr);
     const size_t before = ThreadCount();
     const NoThreadCanStart refused;
     const Bytes password = binary_password();
-    EXPECT_EQ(Walk(archive, both, true, &password), alone);
+    EXPECT_EQ(Walk(archive, all, true, &password), alone);
     EXPECT_EQ(ThreadCount(), before);
 }
 

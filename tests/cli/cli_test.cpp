@@ -269,6 +269,21 @@ Result InterruptWhenShown(const std::vector<std::string>& args, const std::strin
 }
 #endif
 
+#ifdef _WIN32
+// A case that needs what POSIX systems alone have is reported skipped on Windows, saying why.
+#define POSIX_ONLY_TEST(name, why)                                                                 \
+    TEST_F(CliTest, name) {                                                                        \
+        GTEST_SKIP() << why;                                                                       \
+    }
+constexpr const char* kHostPrograms =
+    "the host's programs (Python, coreutils, 7-Zip) judge it, and Wine starts none; or its names "
+    "hold characters that Windows does not";
+constexpr const char* kPseudoTerminal = "it runs the program on a pseudo-terminal";
+constexpr const char* kPosixSystem =
+    "it needs permission bits and an ordinary user, FIFOs, pseudo-terminals, signals, stat's "
+    "times or the host's programs";
+#endif
+
 // A path as the program prints it: with the native separators, escaped as every name is (a
 // backslash doubled).
 std::string Printed(const std::string& path) {
@@ -562,6 +577,12 @@ TEST_F(CliTest, ListOutputGrowsWithTheArchiveNotWithNameDepthSquared) {
     }
 }
 
+#else
+POSIX_ONLY_TEST(ListJsonIsOneDocumentWithEveryEntry, kHostPrograms)
+POSIX_ONLY_TEST(ListJsonGivesEachEntrysTimeOrNull, kHostPrograms)
+POSIX_ONLY_TEST(ListShowsEveryEntryWithItsOwnSizes, kHostPrograms)
+POSIX_ONLY_TEST(ListEscapesWhatWouldDriveATerminalOrBreakARow, kHostPrograms)
+POSIX_ONLY_TEST(ListOutputGrowsWithTheArchiveNotWithNameDepthSquared, kHostPrograms)
 #endif
 
 struct SelectionCase {
@@ -715,6 +736,9 @@ TEST_F(CliTest, EmptyNamedFolderSelectsWhatItsPathCovers) {
     EXPECT_EQ(ReadDiskState(m_root / "out"), DiskState({"a/", "a/b=b", "a/c=c"}));
 }
 
+#else
+POSIX_ONLY_TEST(EveryListedPathSelectsItsEntry, kHostPrograms)
+POSIX_ONLY_TEST(EmptyNamedFolderSelectsWhatItsPathCovers, kHostPrograms)
 #endif
 
 // Every selected entry that is not written is named on standard error, counted in the summary
@@ -836,6 +860,8 @@ TEST_F(CliTest, OverwritePoliciesDecideAboutExistingFiles) {
     }
 }
 
+#else
+POSIX_ONLY_TEST(OverwritePoliciesDecideAboutExistingFiles, kPseudoTerminal)
 #endif
 
 TEST_F(CliTest, KeepGoingReportsEveryFailureAndGoesOn) {
@@ -1576,6 +1602,17 @@ TEST_F(CliTest, ReportAccountsForEveryEntry) {
               std::string::npos);
 }
 
+#else
+POSIX_ONLY_TEST(OverwriteFollowsThePermissionsOfTheFileAndItsDirectory, kPosixSystem)
+POSIX_ONLY_TEST(ArchiveThatIsAFifoFailsToOpenAtOnce, kPosixSystem)
+POSIX_ONLY_TEST(ProgressShowsOnATerminalAndNeverOnAPipe, kPosixSystem)
+POSIX_ONLY_TEST(InterruptWhileTheQuestionWaitsEndsTheRun, kPosixSystem)
+POSIX_ONLY_TEST(OneAnswerLineAnswersOneQuestion, kPosixSystem)
+POSIX_ONLY_TEST(InterruptLeavesNothingOfTheEntryBehind, kPosixSystem)
+POSIX_ONLY_TEST(StopSignalsMidEntryLeaveNothingUnderTheEntrysName, kPosixSystem)
+POSIX_ONLY_TEST(FilesCarryTheArchivesTimesUnlessAskedNotTo, kPosixSystem)
+POSIX_ONLY_TEST(ReportOfASevenZipArchiveMatchesTheWrittenFiles, kPosixSystem)
+POSIX_ONLY_TEST(ReportAccountsForEveryEntry, kPosixSystem)
 #endif
 
 // The entry in every encryption and method that the reader takes.
@@ -1648,6 +1685,8 @@ TEST_F(CliTest, HashOutputChecksARestoreWithTheCoreutilsTools) {
               text.out);
 }
 
+#else
+POSIX_ONLY_TEST(HashOutputChecksARestoreWithTheCoreutilsTools, kHostPrograms)
 #endif
 
 TEST_F(CliTest, HashReportsEntriesThatFailTheirCheck) {
@@ -1688,6 +1727,8 @@ TEST_F(CliTest, CatRefusesATerminal) {
     EXPECT_NE(onTerminal.out.find("standard output is a terminal"), std::string::npos)
         << onTerminal.out;
 }
+#else
+POSIX_ONLY_TEST(CatRefusesATerminal, kPseudoTerminal)
 #endif
 
 TEST_F(CliTest, CatSaysWhenTheBytesFailedTheirCheck) {

@@ -2,6 +2,9 @@
 // user is asked and told, in order, and what is on disk afterwards, inside the target directory
 // and beside it. The toolkit's log must stay silent throughout: every failure shows one box.
 #include "archive/archive.h"
+#include "archive/crypto/digest.h"
+#include "browse/entry_name_reader.h"
+#include "extract/entry_account.h"
 #include "extract/entry_data.h"
 #include "extract/extraction_pass.h"
 #include "extract/selection_collection.h"
@@ -30,6 +33,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <optional>
 
 namespace {
@@ -657,6 +661,82 @@ TEST(ExtractionPassDiskFull, OverwrittenFileSurvivesAndNoTemporaryFileIsLeft) {
                   {"Question: File '" + out.string() + "/a' already exists. Overwrite?",
                    "Error: Failed to extract file '" + out.string() + "/a"}));
     EXPECT_EQ(ReadDiskState(out), DiskState({"a=old a"}));
+}
+
+// What an accountant that asks for digests is told of each written entry: measured from the
+// bytes as they were written, in pieces small and large (the large ones measured on a thread of
+// their own), whether the reader checked a CRC-32 or the sink had to compute it. The one-shot
+// digest and CRC-32 of the whole content are the judges.
+class DigestRecorder : public EntryAccountant {
+public:
+    void Account(const EntryAccount& account) override {
+        if (account.digest != nullptr)
+            measured[account.entry.name.path] = *account.digest;
+    }
+    std::optional<DigestAlgorithm> DigestWanted() const override { return DigestAlgorithm::sha256; }
+    std::map<std::string, WrittenDigest> measured;
+};
+
+class CountingSink : public EntryDataSink {
+public:
+    bool Write(const void*, size_t length) override {
+        bytes += length;
+        return true;
+    }
+    uint64_t bytes = 0;
+};
+
+TEST(ExtractionPassDigests, MeasureEveryWrittenEntryAsItsBytesGoOut) {
+    // Its last piece is large too, so the record is finished while that piece may be measured.
+    const Bytes large = zipfix::noise(3 * EntryDataBuffer::kSize + 100000, 7);
+    const Bytes text = zipfix::sample_content(EntryDataBuffer::kSize + 777, 8);
+    const std::map<std::string, std::string> contents = {
+        {"aes-large", std::string(large.begin(), large.end())},
+        {"aes-small", "small bytes under AE-2, with no CRC-32 stored"},
+        {"traditional-deflated", std::string(text.begin(), text.end())},
+        {"empty", ""}};
+    zipfix::ArchivePlan plan;
+    plan.entries = {Stored("aes-large", contents.at("aes-large"), Encryption::winzip_aes),
+                    Stored("aes-small", contents.at("aes-small"), Encryption::winzip_aes),
+                    Entry("traditional-deflated", contents.at("traditional-deflated")),
+                    Stored("empty", "", Encryption::winzip_aes)};
+    const TempDir root;
+    const Bytes archive = zipfix::build_zip(plan);
+    WriteWholeFile(root / "archive.zip", archive.data(), archive.size());
+    const KeyFile keyFile(root / "key", zipfix::binary_password());
+    wxArrayString files;
+    for (const auto& [name, content] : contents)
+        files.Add(wxString::FromUTF8(name));
+    const SelectionSet selection(wxArrayString(), files);
+
+    for (const bool toSink : {false, true}) {
+        SCOPED_TRACE(toSink ? "to a sink" : "to files");
+        DigestRecorder recorder;
+        CountingSink sink;
+        ExtractionSettings settings;
+        settings.accountant = &recorder;
+        settings.sink = toSink ? &sink : nullptr;
+        RecordingPrompter prompter;
+        const std::string target = root / (toSink ? "nowhere" : "out");
+        const ExtractionSummary summary =
+            ExtractionPass(selection, prompter, nullptr, settings)
+                .Run((root / "archive.zip").c_str(), {target, wxString::FromUTF8(target)});
+        EXPECT_EQ(summary.written, contents.size()) << ::testing::PrintToString(prompter.Shown());
+        uint64_t total = 0;
+        for (const auto& [name, content] : contents) {
+            SCOPED_TRACE(name);
+            ASSERT_EQ(recorder.measured.count(name), 1u);
+            const WrittenDigest& measured = recorder.measured.at(name);
+            Digest whole(DigestAlgorithm::sha256);
+            whole.Update(content.data(), content.size());
+            EXPECT_EQ(measured.digest, whole.FinishHex());
+            EXPECT_EQ(measured.size, content.size());
+            EXPECT_EQ(measured.crc32,
+                      crc32_z(0, reinterpret_cast<const Bytef*>(content.data()), content.size()));
+            total += content.size();
+        }
+        EXPECT_EQ(sink.bytes, toSink ? total : 0);
+    }
 }
 
 } // namespace

@@ -7,9 +7,6 @@
 #include "cli/terminal_progress.h"
 #include "extract/extraction_pass.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <memory>
 #include <string>
 
@@ -23,19 +20,7 @@ struct CatOptions {
 
 class StandardOutput : public EntryDataSink {
 public:
-    bool Write(const void* data, size_t length) override {
-        const auto* bytes = static_cast<const unsigned char*>(data);
-        while (length > 0) {
-            const ssize_t written = write(STDOUT_FILENO, bytes, length);
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written <= 0)
-                return false;
-            bytes += written;
-            length -= static_cast<size_t>(written);
-        }
-        return true;
-    }
+    bool Write(const void* data, size_t length) override { return WriteOutputBytes(data, length); }
 };
 
 int RunCat(const CatOptions& options) {

@@ -1,6 +1,11 @@
 #include "cli/command_line.h"
 
 #include "browse/printable_text.h"
+#include "cli/console.h"
+
+#ifdef _WIN32
+#include <wx/string.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -44,12 +49,18 @@ int ParseErrorStatus(const CLI::App& program, const CLI::ParseError& error) {
     const std::string help = commands.empty()
                                  ? "sequestor --help"
                                  : "sequestor " + commands.front()->get_name() + " --help";
-    std::fprintf(stderr, "sequestor: %s (see '%s')\n", what.c_str(), help.c_str());
+    WriteText(stderr, "sequestor: " + what + " (see '" + help + "')\n");
     return kUsageError;
 }
 
 void ApplySharedOptions(const SharedOptions& shared) {
     // The provider reads the key file named here, as it would read the configured one.
-    if (!shared.passwordFile.empty())
-        setenv("SEQUESTOR_PASSWORD_FILE", shared.passwordFile.c_str(), 1);
+    if (shared.passwordFile.empty())
+        return;
+#ifdef _WIN32
+    // The provider reads the wide environment, where any name fits.
+    _wputenv_s(L"SEQUESTOR_PASSWORD_FILE", wxString::FromUTF8(shared.passwordFile).wc_str());
+#else
+    setenv("SEQUESTOR_PASSWORD_FILE", shared.passwordFile.c_str(), 1);
+#endif
 }

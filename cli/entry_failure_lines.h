@@ -3,7 +3,6 @@
 #ifndef ORVANE_CLI_ENTRY_FAILURE_LINES_H
 #define ORVANE_CLI_ENTRY_FAILURE_LINES_H
 
-#include "browse/printable_text.h"
 #include "cli/failure_text.h"
 #include "cli/terminal_line.h"
 #include "extract/extraction_prompter.h"
@@ -18,7 +17,7 @@ public:
         ++m_errors;
         m_line.Print("sequestor: " + (failure.entry.empty()
                                           ? FailureText(failure)
-                                          : "cannot read entry '" + PrintableText(failure.entry) +
+                                          : "cannot read entry '" + EntryPathText(failure.entry) +
                                                 "': " + FailureCause(failure)));
     }
     int Errors() const { return m_errors; }

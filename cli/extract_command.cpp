@@ -6,6 +6,7 @@
 #include "cli/archive_listing.h"
 #include "cli/console.h"
 #include "cli/failure_text.h"
+#include "cli/named_file.h"
 #include "cli/path_selection.h"
 #include "cli/restore_report.h"
 #include "cli/stop_signals.h"
@@ -73,10 +74,18 @@ struct ReportFile {
     }
 };
 
-wxString Shown(const std::string& bytes) {
-    const wxString utf8 = wxString::FromUTF8(bytes.data(), bytes.size());
-    return utf8.empty() && !bytes.empty() ? wxString(bytes.data(), wxConvISO8859_1, bytes.size())
-                                          : utf8;
+// The directory as the file system names it, and as messages show it.
+ExtractionTarget TargetOf(const std::string& directory) {
+#ifdef _WIN32
+    // Arguments arrive as UTF-8, which spells every wide name.
+    return TargetFromChosenPath(wxString::FromUTF8(directory));
+#else
+    // A name in bytes that are not UTF-8 is shown with each byte as a character.
+    const wxString utf8 = wxString::FromUTF8(directory.data(), directory.size());
+    return {directory, utf8.empty() && !directory.empty()
+                           ? wxString(directory.data(), wxConvISO8859_1, directory.size())
+                           : utf8};
+#endif
 }
 
 // Asked on a terminal, as the window asks; elsewhere nothing is overwritten unless told.
@@ -97,12 +106,12 @@ int RunExtract(const ExtractOptions& options, bool quiet) {
             SelectForReading(options.archive, options.paths, options.literalPaths, line, selection);
         status != 0)
         return status;
-    const ExtractionTarget target{options.directory, Shown(options.directory)};
+    const ExtractionTarget target = TargetOf(options.directory);
     ReportFile reportFile;
     std::optional<RestoreReport> report;
     if (!options.report.empty()) {
         reportFile.owned = options.report != "-";
-        reportFile.file = reportFile.owned ? std::fopen(options.report.c_str(), "w") : stdout;
+        reportFile.file = reportFile.owned ? OpenNamedFile(options.report, "w") : stdout;
         if (reportFile.file == nullptr) {
             line.Print("sequestor: cannot write the report '" + PrintableText(options.report) +
                        "': " + std::strerror(errno));

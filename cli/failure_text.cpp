@@ -2,10 +2,12 @@
 
 #include "archive/archive.h"
 #include "archive/crypto/password_provider.h"
+#include "browse/entry_path.h"
 #include "browse/printable_text.h"
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -17,6 +19,11 @@ bool DecompressorExists(uint32_t method) {
 }
 
 std::string SystemCause(int error, const char* otherwise) {
+#ifdef _WIN32
+    // The target directory refuses these names before any call to the system.
+    if (error == EINVAL)
+        return "a name that Windows cannot hold";
+#endif
     return error != 0 ? std::strerror(error) : otherwise;
 }
 
@@ -130,6 +137,12 @@ std::string PassedOverCause(EntryFate fate) {
     }
 }
 
+std::string EntryPathText(std::string_view entryPath) {
+    std::string path(entryPath);
+    std::replace(path.begin(), path.end(), NativePathSeparator(), '/');
+    return PrintableText(path);
+}
+
 std::string PassedOverText(EntryFate fate, std::string_view entryPath) {
-    return "passed over '" + PrintableText(entryPath) + "': " + PassedOverCause(fate);
+    return "passed over '" + EntryPathText(entryPath) + "': " + PassedOverCause(fate);
 }

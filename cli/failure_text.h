@@ -19,6 +19,9 @@ std::string FailureCause(const PassFailure& failure);
 // entry has the same path".
 std::string PassedOverCause(EntryFate fate);
 
+// An entry path as `list` prints it: components joined by "/" on every system, escaped.
+std::string EntryPathText(std::string_view entryPath);
+
 // "passed over 'a/../b': ...", the entry path printed escaped.
 std::string PassedOverText(EntryFate fate, std::string_view entryPath);
 

@@ -80,18 +80,17 @@ public:
         const std::string name = PlaceOf(account.entry.name.path);
         m_line.Clear();
         if (m_options.json) {
-            std::printf("%s{\"path\":%s,\"size\":%llu,\"%s\":\"%s\"}", m_first ? "" : ",",
-                        JsonString(name).c_str(),
-                        static_cast<unsigned long long>(account.digest->size),
-                        NameOf(m_options.algorithm), account.digest->digest.c_str());
+            WriteText(stdout, std::string(m_first ? "" : ",") + "{\"path\":" + JsonString(name) +
+                                  ",\"size\":" + std::to_string(account.digest->size) + ",\"" +
+                                  NameOf(m_options.algorithm) + "\":\"" + account.digest->digest +
+                                  "\"}");
         } else {
             // On a terminal a crafted name must not drive it: printed as every name is printed.
             bool escaped = false;
             const std::string shown =
                 m_terminal ? PrintableText(name) : ChecksumName(name, escaped);
             escaped = escaped || (m_terminal && shown != name);
-            std::printf("%s%s  %s\n", escaped ? "\\" : "", account.digest->digest.c_str(),
-                        shown.c_str());
+            WriteText(stdout, (escaped ? "\\" : "") + account.digest->digest + "  " + shown + "\n");
         }
         m_first = false;
     }
@@ -113,8 +112,8 @@ int RunHash(const HashOptions& options) {
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     if (options.json)
-        std::printf("{\"archive\":%s,\"algorithm\":\"%s\",\"entries\":[",
-                    JsonString(options.archive).c_str(), NameOf(options.algorithm));
+        WriteText(stdout, "{\"archive\":" + JsonString(options.archive) + ",\"algorithm\":\"" +
+                              NameOf(options.algorithm) + "\",\"entries\":[");
     EntryFailureLines failures(line);
     DigestLines digests(options, line);
     BitsNowhere nowhere;
@@ -130,7 +129,7 @@ int RunHash(const HashOptions& options) {
                       .Run(options.archive.c_str(), ExtractionTarget{});
     }
     if (options.json)
-        std::printf("]}\n");
+        WriteText(stdout, "]}\n");
     if (summary.cancelled) {
         std::fflush(stdout);
         line.Print("sequestor: " + InterruptedText(CaughtStopSignal()));

@@ -6,6 +6,7 @@
 #include "browse/size_text.h"
 #include "browse/utf8_text.h"
 #include "cli/archive_listing.h"
+#include "cli/console.h"
 #include "cli/json_text.h"
 #include "cli/stop_signals.h"
 #include "cli/terminal_progress.h"
@@ -123,10 +124,10 @@ public:
 
     void Print(const std::string& archivePath) {
         if (m_format == ListFormat::json) {
-            std::printf("{\"archive\":%s", JsonString(archivePath).c_str());
+            std::string head = "{\"archive\":" + JsonString(archivePath);
             if (!IsValidUtf8(archivePath))
-                std::printf(",\"archiveBytes\":%s", JsonBytes(archivePath).c_str());
-            std::printf(",\"entries\":[");
+                head += ",\"archiveBytes\":" + JsonBytes(archivePath);
+            WriteText(stdout, head + ",\"entries\":[");
         }
         // The path grows and shrinks in place: `ends` holds where each ancestor's path ends.
         std::string path;
@@ -150,7 +151,7 @@ public:
                 });
         });
         if (m_format == ListFormat::json)
-            std::printf("]}\n");
+            WriteText(stdout, "]}\n");
     }
 
 private:
@@ -162,7 +163,7 @@ private:
                                                   : SizeColumns::Sizes::wholeUnits)
             .AppendTo(m_row);
         m_row += '\n';
-        std::fwrite(m_row.data(), 1, m_row.size(), stdout);
+        WriteText(stdout, m_row);
     }
 
     void PrintJson(const std::string& path, uint64_t compressed, uint64_t uncompressed,
@@ -186,7 +187,7 @@ private:
         }
         m_row += ",\"modified\":" + IsoTime(entry.dosDateTime);
         m_row += "}";
-        std::fwrite(m_row.data(), 1, m_row.size(), stdout);
+        WriteText(stdout, m_row);
     }
 
     const ArchiveTree& m_tree;

@@ -4,6 +4,7 @@
 #include "browse/utf8_text.h"
 #include "cli/failure_text.h"
 #include "cli/json_text.h"
+#include "cli/named_file.h"
 
 #include <csignal>
 
@@ -78,7 +79,7 @@ struct RestoreReport::ArchiveHash {
               sigfillset(&all);
               pthread_sigmask(SIG_BLOCK, &all, nullptr);
 #endif
-              std::FILE* file = std::fopen(path.c_str(), "rb");
+              std::FILE* file = OpenNamedFile(path, "r");
               if (file == nullptr)
                   return;
               Digest digest(DigestAlgorithm::sha256);

@@ -2,6 +2,88 @@
 
 #include <csignal>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <atomic>
+#endif
+
+#ifdef _WIN32
+namespace {
+
+// Closing the console stands for the terminal that went away.
+constexpr int kConsoleClosed = 1;
+
+std::atomic<int> g_caught{0};
+std::atomic<bool> g_catching{false};
+HANDLE g_caughtEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+
+int SignalOf(DWORD event) {
+    switch (event) {
+    case CTRL_C_EVENT:
+        return SIGINT;
+    case CTRL_BREAK_EVENT:
+        return SIGBREAK;
+    default:
+        return kConsoleClosed;
+    }
+}
+
+// Runs on a thread of the system's. Outside a pass, and for a second event, the program ends at
+// once with the status that a shell gives on POSIX systems, not the system's own code for it.
+BOOL WINAPI OnConsoleEvent(DWORD event) {
+    const int signal = SignalOf(event);
+    int none = 0;
+    if (!g_catching || !g_caught.compare_exchange_strong(none, signal))
+        ExitProcess(static_cast<UINT>(StatusForStopSignal(signal)));
+    SetEvent(g_caughtEvent);
+    if (signal != kConsoleClosed)
+        return TRUE;
+    // The system ends the process as soon as this returns: the pass has until the system's time
+    // limit to stop and clean up, and the program's own end ends this thread.
+    Sleep(INFINITE);
+    return TRUE;
+}
+
+} // namespace
+
+const std::vector<int>& StopSignalNumbers() {
+    static const std::vector<int> numbers = {SIGINT, SIGBREAK, kConsoleClosed};
+    return numbers;
+}
+
+void CatchStopSignals() {
+    static const bool handled = SetConsoleCtrlHandler(OnConsoleEvent, TRUE) != 0;
+    (void)handled;
+    g_caught = 0;
+    ResetEvent(g_caughtEvent);
+    g_catching = true;
+}
+
+void ReleaseStopSignals() {
+    g_catching = false;
+}
+
+int CaughtStopSignal() {
+    return g_caught;
+}
+
+bool WaitForStopSignal(unsigned milliseconds) {
+    return WaitForSingleObject(g_caughtEvent, milliseconds) == WAIT_OBJECT_0;
+}
+
+std::string InterruptedText(int signal) {
+    switch (signal) {
+    case SIGBREAK:
+        return "interrupted by Ctrl+Break";
+    case kConsoleClosed:
+        return "interrupted: the console was closed";
+    default:
+        return "interrupted";
+    }
+}
+
+#else
 namespace {
 
 volatile std::sig_atomic_t g_caught = 0;
@@ -15,11 +97,7 @@ void OnStopSignal(int signal) {
 } // namespace
 
 const std::vector<int>& StopSignalNumbers() {
-#ifdef _WIN32
-    static const std::vector<int> numbers = {SIGINT};
-#else
     static const std::vector<int> numbers = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
-#endif
     return numbers;
 }
 
@@ -38,21 +116,20 @@ int CaughtStopSignal() {
     return g_caught;
 }
 
-int StatusForStopSignal(int signal) {
-    return 128 + signal;
-}
-
 std::string InterruptedText(int signal) {
     switch (signal) {
-#ifndef _WIN32
     case SIGTERM:
         return "interrupted by SIGTERM";
     case SIGHUP:
         return "interrupted by SIGHUP";
     case SIGQUIT:
         return "interrupted by SIGQUIT";
-#endif
     default:
         return "interrupted";
     }
+}
+#endif
+
+int StatusForStopSignal(int signal) {
+    return 128 + signal;
 }

@@ -1,6 +1,8 @@
 // The signals that stop a command as Ctrl+C does: the first asks the pass to stop at its next
 // step, so the entry being written leaves nothing behind; a second ends the program at once, as
-// it would without us. On POSIX systems SIGINT, SIGTERM, SIGHUP and SIGQUIT; on Windows SIGINT.
+// it would without us. On POSIX systems SIGINT, SIGTERM, SIGHUP and SIGQUIT. On Windows the
+// console's events in their place: Ctrl+C (as SIGINT), Ctrl+Break (as SIGBREAK), and the closing
+// of the console, logoff or shutdown (as SIGHUP, the terminal gone).
 #ifndef ORVANE_CLI_STOP_SIGNALS_H
 #define ORVANE_CLI_STOP_SIGNALS_H
 
@@ -19,5 +21,11 @@ const std::vector<int>& StopSignalNumbers();
 int StatusForStopSignal(int signal);
 // "interrupted" for Ctrl+C, "interrupted by SIGTERM" for the others.
 std::string InterruptedText(int signal);
+
+#ifdef _WIN32
+// True when a stop signal is caught within `milliseconds`: the console's handler runs on a
+// thread of its own.
+bool WaitForStopSignal(unsigned milliseconds);
+#endif
 
 #endif

@@ -28,22 +28,19 @@ void TerminalLine::Show(const std::string& text) {
     if (!m_enabled)
         return;
     // One column short of the width, so the cursor never wraps onto a new row.
-    const std::string line = FirstColumns(text, TerminalColumns() - 1);
-    std::fprintf(stderr, "\r\033[K%s", line.c_str());
-    std::fflush(stderr);
+    DrawStatusLine(FirstColumns(text, TerminalColumns() - 1));
     m_shown = true;
 }
 
 void TerminalLine::Clear() {
     if (!m_shown)
         return;
-    std::fputs("\r\033[K", stderr);
-    std::fflush(stderr);
+    ClearStatusLine();
     m_shown = false;
 }
 
 void TerminalLine::Print(const std::string& line) {
     Clear();
-    std::fprintf(stderr, "%s\n", line.c_str());
+    WriteText(stderr, line + "\n");
     std::fflush(stderr);
 }

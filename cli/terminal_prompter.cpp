@@ -1,67 +1,15 @@
 #include "cli/terminal_prompter.h"
 
 #include "browse/printable_text.h"
+#include "cli/console.h"
 #include "cli/failed_directory.h"
 #include "cli/failure_text.h"
-#include "cli/stop_signals.h"
-#include "cli/terminal_progress.h"
-
-#include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <string>
-
-namespace {
-
-enum class Answer { yes, no, endOfInput, interrupted };
-
-// One line of standard input, read a byte at a time so that what follows it is left for the next
-// question. Ctrl+C (or another stop signal) while it waits gives up at once: the stop signals are
-// blocked except inside the wait, so one cannot slip in between the look at the flag and the wait.
-Answer ReadAnswer() {
-    sigset_t interrupt;
-    sigset_t previous;
-    sigemptyset(&interrupt);
-    for (const int stop : StopSignalNumbers())
-        sigaddset(&interrupt, stop);
-    sigprocmask(SIG_BLOCK, &interrupt, &previous);
-    Answer answer = Answer::no;
-    bool first = true;
-    for (;;) {
-        if (TerminalProgress::Interrupted()) {
-            answer = Answer::interrupted;
-            break;
-        }
-        pollfd input{STDIN_FILENO, POLLIN, 0};
-        if (ppoll(&input, 1, nullptr, &previous) < 0) {
-            if (errno == EINTR)
-                continue;
-            answer = Answer::endOfInput;
-            break;
-        }
-        char byte = 0;
-        const ssize_t got = read(STDIN_FILENO, &byte, 1);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            answer = first ? Answer::endOfInput : answer;
-            break;
-        }
-        if (byte == '\n')
-            break;
-        if (first)
-            answer = byte == 'y' || byte == 'Y' ? Answer::yes : Answer::no;
-        first = false;
-    }
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
-    return answer;
-}
-
-} // namespace
 
 bool TerminalPrompter::AskOverwrite(const wxString& targetPath) {
     // The window's question, asked on the terminal.
@@ -77,13 +25,13 @@ bool TerminalPrompter::AskOverwrite(const wxString& targetPath) {
         break;
     }
     m_line.Clear();
-    std::fprintf(stderr, "%s [y/N] ", question.c_str());
+    WriteText(stderr, question + " [y/N] ");
     std::fflush(stderr);
     const Answer answer = ReadAnswer();
     // End of input answers No, as closing the window's question does; after Ctrl+C the pass
     // stops before it touches the file (the progress sees the interrupt).
     if (answer == Answer::endOfInput || answer == Answer::interrupted)
-        std::fputc('\n', stderr);
+        WriteText(stderr, "\n");
     return answer == Answer::yes;
 }
 
@@ -103,12 +51,24 @@ wxString TerminalPrompter::FailedDirectory(const wxString& directory) const {
     const std::string shownDirectory = m_target.shown.utf8_string();
     if (shown.compare(0, shownDirectory.size(), shownDirectory) != 0)
         return directory;
-    const std::string native = m_target.path + shown.substr(shownDirectory.size());
-    const size_t length = FailedDirectoryLength(native, m_target.path.size());
-    const size_t separators = std::count(native.begin(), native.begin() + length, '/');
+#ifdef _WIN32
+    // The file system knows the directory by its UTF-16 name, which the shown one spells.
+    const std::string& chosen = shownDirectory;
+    const char* const separators = "\\/";
+#else
+    const std::string& chosen = m_target.path;
+    const char* const separators = "/";
+#endif
+    const std::string native = chosen + shown.substr(shownDirectory.size());
+    const size_t length = FailedDirectoryLength(native, chosen.size());
+    const auto isSeparator = [separators](char c) {
+        return c != '\0' && std::strchr(separators, c) != nullptr;
+    };
+    const size_t count = std::count_if(native.begin(), native.begin() + length, isSeparator);
     size_t end = 0;
-    for (size_t seen = 0; seen < separators; ++seen)
-        end = shown.find('/', end) + 1;
-    const size_t shownLength = length == native.size() ? shown.size() : shown.find('/', end);
+    for (size_t seen = 0; seen < count; ++seen)
+        end = shown.find_first_of(separators, end) + 1;
+    const size_t shownLength =
+        length == native.size() ? shown.size() : shown.find_first_of(separators, end);
     return wxString::FromUTF8(shown.substr(0, shownLength));
 }

@@ -1,7 +1,7 @@
 #include "cli/test_command.h"
 
-#include "browse/printable_text.h"
 #include "cli/archive_listing.h"
+#include "cli/console.h"
 #include "cli/failure_text.h"
 #include "cli/password_check.h"
 #include "cli/stop_signals.h"
@@ -21,8 +21,8 @@ public:
 
     void EntryFailed(const PassFailure& failure) override {
         m_line.Clear();
-        std::printf("FAILED %s: %s\n", PrintableText(failure.entry).c_str(),
-                    FailureCause(failure).c_str());
+        WriteText(stdout,
+                  "FAILED " + EntryPathText(failure.entry) + ": " + FailureCause(failure) + "\n");
         std::fflush(stdout);
     }
     void ArchiveFailed(const PassFailure& failure) override {
@@ -51,9 +51,8 @@ int RunTest(const std::string& archivePath, bool quiet) {
         return StatusForStopSignal(CaughtStopSignal());
     }
     if (!quiet && (!summary.archiveFailed || summary.checked > 0))
-        std::printf("%llu entries checked, %llu failed\n",
-                    static_cast<unsigned long long>(summary.checked),
-                    static_cast<unsigned long long>(summary.failed));
+        WriteText(stdout, std::to_string(summary.checked) + " entries checked, " +
+                              std::to_string(summary.failed) + " failed\n");
     // The results are the point of the command: when they cannot be written, it failed.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
         line.Print("sequestor: cannot write the results");

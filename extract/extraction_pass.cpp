@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 namespace {
@@ -35,6 +36,15 @@ public:
 private:
     const ExtractionPass::ArchiveObserver& m_observer;
 };
+
+// The tree drops the separators that end a file entry's path (on Windows a stored name may end in
+// a backslash, which is one there), so the node that stands for the entry has the path without
+// them.
+std::string_view NodePathOf(std::string_view entryPath) {
+    while (!entryPath.empty() && entryPath.back() == NativePathSeparator())
+        entryPath.remove_suffix(1);
+    return entryPath;
+}
 
 } // namespace
 
@@ -83,7 +93,11 @@ ExtractionSummary ExtractionPass::Run(const char* archivePath, const ExtractionT
 EntryFate ExtractionPass::FateBeforeWriting(const EntryName& name) const {
     if (name.isFolder)
         return EntryFate::folderEntry;
-    if (!m_selection.Matches(name.path))
+    // Selecting the entry's node selects it, whose name the target directory then refuses: it
+    // fails where it would otherwise be left out without a word.
+    const std::string_view nodePath = NodePathOf(name.path);
+    if (!m_selection.Matches(name.path) &&
+        (nodePath.size() == name.path.size() || !m_selection.Matches(nodePath)))
         // A file entry at a selected folder's own path: the tree shows the node as the folder.
         return m_selection.IsCoveredByFolder(name.path + NativePathSeparator())
                    ? EntryFate::folderItem

@@ -209,6 +209,12 @@ size_t ComponentsOf(std::string_view entryPath, std::vector<std::wstring>& compo
         }
         components.push_back(std::move(wide));
     }
+    // A name that ends in a separator names no file: the entry's own name fails, never the
+    // folder or file before the separator.
+    if (firstBad == kAllHeld && !entryPath.empty() &&
+        (entryPath.back() == '/' || entryPath.back() == '\\')) {
+        firstBad = components.empty() ? 0 : components.size() - 1;
+    }
     if (firstBad != kAllHeld) {
         errno = EINVAL;
     }

@@ -1,16 +1,24 @@
 // The command-line program end to end: run as a user would, on archives made at test time, with
 // standard streams as pipes or as a pseudo-terminal, checking what it prints, what it writes and
-// its exit status.
+// its exit status. The Windows build runs the cases that make sense there, under Wine; the
+// others need what POSIX systems alone have, each block saying what.
 #include "browse/printable_text.h"
 #include "tests/archive/fixtures/sample_data.h"
 #include "tests/archive/fixtures/zip_writer.h"
 #include "tests/extract/support/disk_state.h"
 #include "tests/extract/support/temp_dir.h"
+#include "tests/support/environment.h"
+#include "tests/support/native_separators.h"
 #include "tests/support/placeholders.h"
 #include "tests/support/quarantine_entries.h"
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <thread>
+#else
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -19,6 +27,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -27,6 +36,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +51,105 @@ struct Result {
     std::string err;
 };
 
+struct RunOptions {
+    std::string input;
+    // Standard output goes to this file instead of a pipe.
+    std::string outputFile;
+    // More standard output than this kills the program (status 128 + 9).
+    size_t outputLimit = SIZE_MAX;
+    // As an ordinary user (nobody) where the tests run as the superuser, so permissions bind.
+    bool asOrdinaryUser = false;
+};
+
+#ifdef _WIN32
+// The program beside the test: both are built into one directory.
+std::wstring ProgramPath() {
+    wchar_t self[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
+    return (fs::path(std::wstring(self, length)).parent_path() / L"sequestor.exe").wstring();
+}
+
+// One argument, quoted as CommandLineToArgvW reads it back.
+std::wstring QuotedArgument(const std::wstring& argument) {
+    std::wstring quoted = L"\"";
+    size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(2 * backslashes, L'\\');
+    return quoted + L"\"";
+}
+
+std::string ReadToEnd(HANDLE pipe) {
+    std::string text;
+    char buffer[65536];
+    DWORD got = 0;
+    while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        text.append(buffer, got);
+    return text;
+}
+
+// Runs the program with standard input, output and error as pipes, and no console.
+Result RunProgram(const std::vector<std::string>& args, const RunOptions& options = {}) {
+    EXPECT_TRUE(options.outputFile.empty() && options.outputLimit == SIZE_MAX &&
+                !options.asOrdinaryUser)
+        << "POSIX systems only";
+    SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE in[2], out[2], err[2]; // the reading end, then the writing end
+    if (!CreatePipe(&in[0], &in[1], &inherited, 0) ||
+        !CreatePipe(&out[0], &out[1], &inherited, 0) ||
+        !CreatePipe(&err[0], &err[1], &inherited, 0))
+        return {};
+    for (HANDLE own : {in[1], out[0], err[0]})
+        SetHandleInformation(own, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in[0];
+    startup.hStdOutput = out[1];
+    startup.hStdError = err[1];
+    const std::wstring program = ProgramPath();
+    std::wstring commandLine = QuotedArgument(program);
+    for (const std::string& arg : args)
+        commandLine += L" " + QuotedArgument(fs::u8path(arg).wstring());
+    PROCESS_INFORMATION process{};
+    const bool started =
+        CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                       CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process) != 0;
+    for (HANDLE childs : {in[0], out[1], err[1]})
+        CloseHandle(childs);
+    Result result;
+    if (started) {
+        std::thread errors([&] { result.err = ReadToEnd(err[0]); });
+        DWORD written = 0;
+        if (!options.input.empty() &&
+            !WriteFile(in[1], options.input.data(), static_cast<DWORD>(options.input.size()),
+                       &written, nullptr))
+            ADD_FAILURE() << "cannot write the input";
+        CloseHandle(in[1]);
+        result.out = ReadToEnd(out[0]);
+        errors.join();
+        WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD code = 0;
+        GetExitCodeProcess(process.hProcess, &code);
+        result.status = static_cast<int>(code);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    } else {
+        ADD_FAILURE() << "cannot start the program";
+        CloseHandle(in[1]);
+    }
+    CloseHandle(out[0]);
+    CloseHandle(err[0]);
+    return result;
+}
+#else
 int StatusOf(int wait) {
     return WIFEXITED(wait) ? WEXITSTATUS(wait) : 128 + WTERMSIG(wait);
 }
@@ -74,16 +183,6 @@ void Drain(int outFd, int errFd, size_t limit, std::string& out, std::string& er
     execv(SEQUESTOR_PROGRAM, argv.data());
     _exit(127);
 }
-
-struct RunOptions {
-    std::string input;
-    // Standard output goes to this file instead of a pipe.
-    std::string outputFile;
-    // More standard output than this kills the program (status 128 + 9).
-    size_t outputLimit = SIZE_MAX;
-    // As an ordinary user (nobody) where the tests run as the superuser, so permissions bind.
-    bool asOrdinaryUser = false;
-};
 
 // Runs the program with standard input, output and error as pipes.
 Result RunProgram(const std::vector<std::string>& args, const RunOptions& options = {}) {
@@ -168,6 +267,28 @@ Result InterruptWhenShown(const std::vector<std::string>& args, const std::strin
         return Typing{"", SIGINT};
     });
 }
+#endif
+
+#ifdef _WIN32
+// A case that needs what POSIX systems alone have is reported skipped on Windows, saying why.
+#define POSIX_ONLY_TEST(name, why)                                                                 \
+    TEST_F(CliTest, name) {                                                                        \
+        GTEST_SKIP() << why;                                                                       \
+    }
+constexpr const char* kHostPrograms =
+    "the host's programs (Python, coreutils, 7-Zip) judge it, and Wine starts none; or its names "
+    "hold characters that Windows does not";
+constexpr const char* kPseudoTerminal = "it runs the program on a pseudo-terminal";
+constexpr const char* kPosixSystem =
+    "it needs permission bits and an ordinary user, FIFOs, pseudo-terminals, signals, stat's "
+    "times or the host's programs";
+#endif
+
+// A path as the program prints it: with the native separators, escaped as every name is (a
+// backslash doubled).
+std::string Printed(const std::string& path) {
+    return PrintableText(WithNativeSeparators(path));
+}
 
 // The entry's central size says 5 GiB (a ZIP64 field), whatever its data holds.
 zipfix::EntryPlan DeclaredHuge(std::string_view name) {
@@ -187,8 +308,8 @@ std::string WriteArchive(const fs::path& directory, const std::vector<zipfix::En
     zipfix::ArchivePlan plan;
     plan.entries = entries;
     const Bytes archive = zipfix::build_zip(plan);
-    WriteWholeFile(directory / name, archive.data(), archive.size());
-    return (directory / name).string();
+    WriteWholeFile(directory / fs::u8path(name), archive.data(), archive.size());
+    return (directory / fs::u8path(name)).u8string();
 }
 
 // The key file in `directory` (the binary password) named for this run.
@@ -229,6 +350,20 @@ protected:
     TempDir m_root;
 };
 
+// The lines of a text, without their ends.
+std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < text.size();) {
+        const size_t end = std::min(text.find('\n', start), text.size());
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
+// The listing judged by Python's JSON parser, and names that only POSIX systems hold: Wine
+// starts no host program, and Windows holds no control character in a name.
+#ifndef _WIN32
 // The standard output of a shell command, or "exit N: output" when it fails.
 std::string ShellOutput(const std::string& command) {
     std::string out;
@@ -250,17 +385,6 @@ std::string CheckListing(const std::string& check, const fs::path& listing,
     return ShellOutput(command);
 }
 
-// The lines of a text, without their ends.
-std::vector<std::string> LinesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    for (size_t start = 0; start < text.size();) {
-        const size_t end = std::min(text.find('\n', start), text.size());
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
-    return lines;
-}
-
 // Each entry of a JSON listing as "path<TAB>uncompressedSize", the path exactly as the parser
 // reads it (hex-escaped back here so that any byte survives the trip).
 std::vector<std::pair<std::string, uint64_t>> JsonEntries(const fs::path& directory,
@@ -277,6 +401,8 @@ std::vector<std::pair<std::string, uint64_t>> JsonEntries(const fs::path& direct
     }
     return entries;
 }
+
+#endif
 
 TEST_F(CliTest, ListPrintsEveryFileEntryInTheWindowsOrder) {
     const Result text = RunProgram({"list", TreeArchive(true)});
@@ -296,6 +422,7 @@ TEST_F(CliTest, ListPrintsEveryFileEntryInTheWindowsOrder) {
     EXPECT_NE(bytes.out.find("big.iso\t16\t5368709120\t100\n"), std::string::npos) << bytes.out;
 }
 
+#ifndef _WIN32
 TEST_F(CliTest, ListJsonIsOneDocumentWithEveryEntry) {
     const Result json = RunProgram({"list", "--json", TreeArchive(true)});
     ASSERT_EQ(json.status, 0) << json.err;
@@ -450,6 +577,14 @@ TEST_F(CliTest, ListOutputGrowsWithTheArchiveNotWithNameDepthSquared) {
     }
 }
 
+#else
+POSIX_ONLY_TEST(ListJsonIsOneDocumentWithEveryEntry, kHostPrograms)
+POSIX_ONLY_TEST(ListJsonGivesEachEntrysTimeOrNull, kHostPrograms)
+POSIX_ONLY_TEST(ListShowsEveryEntryWithItsOwnSizes, kHostPrograms)
+POSIX_ONLY_TEST(ListEscapesWhatWouldDriveATerminalOrBreakARow, kHostPrograms)
+POSIX_ONLY_TEST(ListOutputGrowsWithTheArchiveNotWithNameDepthSquared, kHostPrograms)
+#endif
+
 struct SelectionCase {
     const char* name;
     std::vector<std::string> paths;
@@ -496,6 +631,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, CliSelection, testing::ValuesIn(kSelections),
                              return std::string(info.param.name);
                          });
 
+#ifndef _WIN32
 // The regular files below a directory, with their contents, in no particular order.
 std::vector<std::string> FilesBelow(const fs::path& directory) {
     std::vector<std::string> contents;
@@ -600,6 +736,11 @@ TEST_F(CliTest, EmptyNamedFolderSelectsWhatItsPathCovers) {
     EXPECT_EQ(ReadDiskState(m_root / "out"), DiskState({"a/", "a/b=b", "a/c=c"}));
 }
 
+#else
+POSIX_ONLY_TEST(EveryListedPathSelectsItsEntry, kHostPrograms)
+POSIX_ONLY_TEST(EmptyNamedFolderSelectsWhatItsPathCovers, kHostPrograms)
+#endif
+
 // Every selected entry that is not written is named on standard error, counted in the summary
 // and makes the status 1, as unzip and bsdtar do; --quiet drops the lines, not the status.
 struct PassedOverCase {
@@ -676,6 +817,8 @@ TEST_F(CliTest, NamesWithEmptyComponentsBringNoToolkitMessage) {
     }
 }
 
+// The question on a pseudo-terminal: POSIX systems only.
+#ifndef _WIN32
 TEST_F(CliTest, OverwritePoliciesDecideAboutExistingFiles) {
     const std::string archive = Archive({Stored("a", "new"), Stored("b", "new b")});
     const auto prepare = [&] {
@@ -717,13 +860,17 @@ TEST_F(CliTest, OverwritePoliciesDecideAboutExistingFiles) {
     }
 }
 
+#else
+POSIX_ONLY_TEST(OverwritePoliciesDecideAboutExistingFiles, kPseudoTerminal)
+#endif
+
 TEST_F(CliTest, KeepGoingReportsEveryFailureAndGoesOn) {
     const std::string archive =
         Archive({Stored("first", "1"), Tampered("bad", "damaged"), Stored("last", "3")});
     Result result = RunProgram(WithKey({"extract", archive, "-d", m_root / "out", "--keep-going"}));
     EXPECT_EQ(result.status, 1);
-    EXPECT_NE(result.err.find("cannot extract file '" + (m_root / "out") +
-                              "/bad': integrity check failed"),
+    EXPECT_NE(result.err.find("cannot extract file '" + Printed(m_root / "out/bad") +
+                              "': integrity check failed"),
               std::string::npos)
         << result.err;
     EXPECT_NE(result.err.find("2 extracted, 0 kept, 1 failed, 0 passed over"), std::string::npos)
@@ -767,10 +914,13 @@ TEST_F(CliTest, TestChecksEveryEntryWritingNothing) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, failedLine);
 
-    // Results that cannot be written are a failure, even when every entry passed.
+#ifndef _WIN32
+    // Results that cannot be written are a failure, even when every entry passed (a full device:
+    // POSIX systems only).
     result = RunProgram(WithKey({"test", Archive({Stored("a", "a")})}), {"", "/dev/full"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "sequestor: cannot write the results\n");
+#endif
 }
 
 // Each command's help shows the options that it takes, including those that may come before the
@@ -834,7 +984,7 @@ TEST_P(CliStatus, SaysWhyAndExitsWithItsStatus) {
                                            fs::perms::others_exec);
     const Result result = RunProgram(c.args(m_root.Path()), options);
     EXPECT_EQ(result.status, c.status) << result.err;
-    const std::string expected = Expand(c.message, "{R}", m_root.Path().string());
+    const std::string expected = Printed(Expand(c.message, "{R}", m_root.Path().u8string()));
     EXPECT_NE(result.err.find(expected), std::string::npos) << result.err;
     // Usage errors too: every message is a line that names the program.
     for (const std::string& line : LinesOf(result.err))
@@ -914,6 +1064,9 @@ const StatusCase kStatuses[] = {
         })
         .Exits(1)
         .Says("sequestor: cannot read the archive: its central directory is damaged"),
+// Devices, permission bits and the ordinary user, and a path deeper than the system takes:
+// POSIX systems only (Windows holds a path to MAX_PATH, which its own tests check).
+#ifndef _WIN32
     StatusCase("ArchiveThatIsNotAFile")
         .Given([](const fs::path&) {
             return Args{"list", "/dev/null"};
@@ -929,14 +1082,16 @@ const StatusCase kStatuses[] = {
         .Exits(1)
         .Says("cannot open '{R}/archive.zip': Permission denied")
         .AsOrdinaryUser(),
+#endif
     StatusCase("MissingKeyFile")
         .Given([](const fs::path& root) {
             Args args = ExtractTo(root, {Stored("a", "a")});
-            args[1] = "/no/such/key";
+            args[1] = (root / "no" / "such" / "key").u8string();
             return args;
         })
         .Exits(1)
-        .Says("no archive password: cannot read the key file '/no/such/key'"),
+        .Says("no archive password: cannot read the key file '{R}/no/such/key': No such file or "
+              "directory"),
     StatusCase("WrongPassword")
         .Given([](const fs::path& root) {
             zipfix::EntryPlan entry = Stored("a", "a");
@@ -954,7 +1109,9 @@ const StatusCase kStatuses[] = {
         })
         .Exits(1)
         .Says("unsupported compression method 14"),
-    // A directory that cannot be made is named, not the deeper one that the file goes in.
+// A directory that cannot be made is named, not the deeper one that the file goes in.
+// (Windows finds no path through a file, and says so.)
+#ifndef _WIN32
     StatusCase("ChosenDirectoryBelowAFile")
         .Given([](const fs::path& root) {
             WriteWholeFile(root / "file", "f", 1);
@@ -963,6 +1120,7 @@ const StatusCase kStatuses[] = {
         })
         .Exits(1)
         .Says("cannot create directory '{R}/file': a link or a file stands in the way"),
+#endif
     StatusCase("FileWhereAFolderGoes")
         .Given([](const fs::path& root) {
             CreateDiskState(root / "out", {"a=file"});
@@ -970,6 +1128,7 @@ const StatusCase kStatuses[] = {
         })
         .Exits(1)
         .Says("cannot create directory '{R}/out/a': a link or a file stands in the way"),
+#ifndef _WIN32
     StatusCase("FolderTheUserMayNotWrite")
         .Given([](const fs::path& root) {
             fs::create_directories(root / "out");
@@ -990,6 +1149,7 @@ const StatusCase kStatuses[] = {
         })
         .Exits(1)
         .Says("/a/a': File name too long"),
+#endif
 };
 
 void PrintTo(const StatusCase& c, std::ostream* out) {
@@ -1019,6 +1179,8 @@ TEST_F(CliTest, KeyFileThatCannotBeReadSaysWhy) {
              return (root / "keys").string();
          },
          "it is a directory"},
+#ifndef _WIN32
+        // FIFOs, devices and permission bits: POSIX systems only.
         {"FIFO",
          [](const fs::path& root) {
              EXPECT_EQ(mkfifo((root / "fifo").c_str(), 0600), 0);
@@ -1027,6 +1189,7 @@ TEST_F(CliTest, KeyFileThatCannotBeReadSaysWhy) {
          "it is not a regular file"},
         {"device", [](const fs::path&) { return std::string("/dev/null"); },
          "it is not a regular file"},
+#endif
         {"too large",
          [](const fs::path& root) {
              const std::string bytes(64 * 1024 + 1, 'k');
@@ -1040,6 +1203,7 @@ TEST_F(CliTest, KeyFileThatCannotBeReadSaysWhy) {
              return (root / "empty").string();
          },
          "it is empty"},
+#ifndef _WIN32
         {"permission denied",
          [](const fs::path& root) {
              WriteWholeFile(root / "locked", "k", 1);
@@ -1048,6 +1212,7 @@ TEST_F(CliTest, KeyFileThatCannotBeReadSaysWhy) {
              return (root / "locked").string();
          },
          "Permission denied", true},
+#endif
     };
     const std::string archive = Archive({Stored("a", "a")});
     fs::permissions(archive, fs::perms::others_read, fs::perm_options::add);
@@ -1055,7 +1220,7 @@ TEST_F(CliTest, KeyFileThatCannotBeReadSaysWhy) {
         SCOPED_TRACE(c.name);
         const std::string key = c.keyFile(m_root.Path());
         const std::string said = "sequestor: no archive password: cannot read the key file '" +
-                                 key + "': " + c.cause + "\n";
+                                 Printed(key) + "': " + c.cause + "\n";
         for (const Args& command :
              {Args{"test", archive}, Args{"extract", archive, "-d", m_root / "out"}}) {
             Args args = {"--password-file", key};
@@ -1073,6 +1238,10 @@ TEST_F(CliTest, KeyFileThatCannotBeReadSaysWhy) {
 
 // An agreed overwrite, by an ordinary user: a file the user may not write is refused for that
 // reason and kept; a file the user may write in a directory the user may not is written in place.
+// Permission bits and the ordinary user, FIFOs, pseudo-terminals and signals, and file times
+// read with stat: POSIX systems only. Under Wine no console can be had: Ctrl+C and the console's
+// status line are not driven there.
+#ifndef _WIN32
 TEST_F(CliTest, OverwriteFollowsThePermissionsOfTheFileAndItsDirectory) {
     const std::string archive = Archive({Stored("a", "new")});
     for (const char* shared : {"archive.zip", "key"})
@@ -1433,6 +1602,19 @@ TEST_F(CliTest, ReportAccountsForEveryEntry) {
               std::string::npos);
 }
 
+#else
+POSIX_ONLY_TEST(OverwriteFollowsThePermissionsOfTheFileAndItsDirectory, kPosixSystem)
+POSIX_ONLY_TEST(ArchiveThatIsAFifoFailsToOpenAtOnce, kPosixSystem)
+POSIX_ONLY_TEST(ProgressShowsOnATerminalAndNeverOnAPipe, kPosixSystem)
+POSIX_ONLY_TEST(InterruptWhileTheQuestionWaitsEndsTheRun, kPosixSystem)
+POSIX_ONLY_TEST(OneAnswerLineAnswersOneQuestion, kPosixSystem)
+POSIX_ONLY_TEST(InterruptLeavesNothingOfTheEntryBehind, kPosixSystem)
+POSIX_ONLY_TEST(StopSignalsMidEntryLeaveNothingUnderTheEntrysName, kPosixSystem)
+POSIX_ONLY_TEST(FilesCarryTheArchivesTimesUnlessAskedNotTo, kPosixSystem)
+POSIX_ONLY_TEST(ReportOfASevenZipArchiveMatchesTheWrittenFiles, kPosixSystem)
+POSIX_ONLY_TEST(ReportAccountsForEveryEntry, kPosixSystem)
+#endif
+
 // The entry in every encryption and method that the reader takes.
 std::vector<zipfix::EntryPlan> EveryEncryptionAndMethod(const std::string& content) {
     struct Kind {
@@ -1463,6 +1645,8 @@ std::vector<zipfix::EntryPlan> EveryEncryptionAndMethod(const std::string& conte
     return entries;
 }
 
+// The host's coreutils judge the digests: Wine starts no host program.
+#ifndef _WIN32
 // What hash prints, sha256sum -c (and sha1sum, md5sum) checks in the directory that extract
 // wrote, names that sha256sum escapes included.
 TEST_F(CliTest, HashOutputChecksARestoreWithTheCoreutilsTools) {
@@ -1501,6 +1685,10 @@ TEST_F(CliTest, HashOutputChecksARestoreWithTheCoreutilsTools) {
               text.out);
 }
 
+#else
+POSIX_ONLY_TEST(HashOutputChecksARestoreWithTheCoreutilsTools, kHostPrograms)
+#endif
+
 TEST_F(CliTest, HashReportsEntriesThatFailTheirCheck) {
     const std::string archive =
         Archive({Stored("good", "g"), Tampered("bad", "damaged"), Stored("last", "l")});
@@ -1529,14 +1717,22 @@ TEST_F(CliTest, CatWritesTheExtractedBytesForEveryEncryptionAndMethod) {
     }
 }
 
-TEST_F(CliTest, CatRefusesATerminalAndSaysWhenTheBytesFailedTheirCheck) {
-    const std::string archive = Archive({Tampered("bad", "damaged"), Stored("dir/a", "a")});
+// A pseudo-terminal: POSIX systems only.
+#ifndef _WIN32
+TEST_F(CliTest, CatRefusesATerminal) {
+    const std::string archive = Archive({Stored("dir/a", "a")});
     const Result onTerminal = RunOnTerminal(WithKey({"cat", archive, "dir/a"}),
                                             [](const std::string&) { return Typing{}; });
     EXPECT_EQ(onTerminal.status, 2);
     EXPECT_NE(onTerminal.out.find("standard output is a terminal"), std::string::npos)
         << onTerminal.out;
+}
+#else
+POSIX_ONLY_TEST(CatRefusesATerminal, kPseudoTerminal)
+#endif
 
+TEST_F(CliTest, CatSaysWhenTheBytesFailedTheirCheck) {
+    const std::string archive = Archive({Tampered("bad", "damaged"), Stored("dir/a", "a")});
     // The bytes went out before the check at the end could fail: the message follows them.
     const Result damaged = RunProgram(WithKey({"cat", archive, "bad"}));
     EXPECT_EQ(damaged.status, 1);
@@ -1548,5 +1744,103 @@ TEST_F(CliTest, CatRefusesATerminalAndSaysWhenTheBytesFailedTheirCheck) {
     EXPECT_EQ(folder.status, 2);
     EXPECT_NE(folder.err.find("is a folder"), std::string::npos) << folder.err;
 }
+
+// Sets an environment variable for the life of the object, then puts back what was there.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const fs::path& value) : m_name(name) {
+        if (const char* old = std::getenv(name))
+            m_old = old;
+        SetEnvironment(name, value);
+    }
+    ~ScopedEnvironment() {
+        if (m_old)
+            SetEnvironment(m_name, *m_old);
+        else
+            UnsetEnvironment(m_name);
+    }
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_old;
+};
+
+// Without --password-file the key file is the one that SEQUESTOR_PASSWORD_FILE names, else the
+// one in the user's settings: under %APPDATA% on Windows, $XDG_CONFIG_HOME elsewhere.
+TEST_F(CliTest, KeyFileComesFromTheEnvironmentOrTheUsersSettings) {
+    const std::string archive = Archive({Stored("a", "a")});
+    const std::string checked = "1 entries checked, 0 failed\n";
+    {
+        const ScopedEnvironment named("SEQUESTOR_PASSWORD_FILE", m_root.Path() / "key");
+        const Result result = RunProgram({"test", archive});
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, checked);
+    }
+#ifdef _WIN32
+    const ScopedEnvironment settings("APPDATA", m_root.Path() / "settings");
+#else
+    const ScopedEnvironment settings("XDG_CONFIG_HOME", m_root.Path() / "settings");
+#endif
+    const ScopedEnvironment none("SEQUESTOR_PASSWORD_FILE", "");
+    const fs::path key = m_root.Path() / "settings" / "orvane-sequestor" / "archive-password";
+    Result result = RunProgram({"test", archive});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "sequestor: no archive password: cannot read the key file '" +
+                              Printed(key.u8string()) + "': No such file or directory\n");
+    fs::create_directories(key.parent_path());
+    fs::copy_file(m_root.Path() / "key", key);
+    result = RunProgram({"test", archive});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, checked);
+}
+
+// The archive, the directory, the key file and the entry's path in scripts other than Latin, as
+// arguments: each reaches the file or the entry that it names.
+TEST_F(CliTest, ArgumentsInAnyScriptNameWhatTheySay) {
+    const std::string entry =
+        "\xd0\xbf\xd0\xb0\xd0\xbf\xd0\xba\xd0\xb0/\xcf\x86.txt"; // папка/φ.txt
+    const std::string archive =
+        Archive({Stored("other", "o"), Utf8Named(Stored(entry, "phi"))}, "\xe6\xa1\xa3.zip"); // 档
+    const std::string key =
+        (m_root.Path() / fs::u8path("\xd0\xba\xd0\xbb\xd1\x8e\xd1\x87")).u8string(); // ключ
+    fs::copy_file(m_root.Path() / "key", fs::u8path(key));
+    const Result listed = RunProgram({"list", archive});
+    EXPECT_EQ(listed.status, 0) << listed.err;
+    EXPECT_NE(listed.out.find(entry + "\t"), std::string::npos) << listed.out;
+    const std::string out = (m_root.Path() / fs::u8path("\xc3\xa9t\xc3\xa9")).u8string(); // été
+    const Result extracted =
+        RunProgram({"--password-file", key, "extract", archive, "-d", out, entry});
+    EXPECT_EQ(extracted.status, 0) << extracted.err;
+    EXPECT_EQ(ReadDiskState(fs::u8path(out)),
+              DiskState({"\xd0\xbf\xd0\xb0\xd0\xbf\xd0\xba\xd0\xb0/", entry + "=phi"}));
+}
+
+#ifdef _WIN32
+// Names that Windows cannot hold, a backslash at the end among them, fail for their entry with
+// the reason, are counted and accounted for in the report, and nothing is written in their place.
+TEST_F(CliTest, EntriesThatWindowsCannotHoldFailAndAreCounted) {
+    const std::string archive = Archive(
+        {Stored("first", "1"), Stored("t\\", "t"), Stored("CON", "c"), Stored("last", "l")});
+    const Result result = RunProgram(WithKey(
+        {"extract", archive, "-d", m_root / "out", "--keep-going", "--report", m_root / "r.json"}));
+    EXPECT_EQ(result.status, 1);
+    const std::string cannot = "sequestor: cannot write file '";
+    EXPECT_EQ(LinesOf(result.err),
+              std::vector<std::string>(
+                  {cannot + Printed(m_root / "out/t/") + "': a name that Windows cannot hold",
+                   cannot + Printed(m_root / "out/CON") + "': a name that Windows cannot hold",
+                   "sequestor: 2 extracted, 0 kept, 2 failed, 0 passed over"}));
+    EXPECT_EQ(ReadDiskState(m_root / "out"), DiskState({"first=1", "last=l"}));
+    const std::string report = ReadWholeFile(m_root / "r.json");
+    EXPECT_NE(report.find("\"name\":\"t\\\\\",\"targetPath\":"), std::string::npos) << report;
+    EXPECT_NE(report.find("\"outcome\":\"failed\",\"cause\":\"a name that Windows cannot hold\""),
+              std::string::npos)
+        << report;
+    EXPECT_NE(report.find("\"summary\":{\"written\":2,\"kept\":0,\"failed\":2,"), std::string::npos)
+        << report;
+}
+#endif
 
 } // namespace

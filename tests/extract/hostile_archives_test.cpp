@@ -317,6 +317,14 @@ const HostileName kHostileNames[] = {
 // characters are refused (see target_directory_windows_test).
 #ifndef _WIN32
     {"BackslashIsACharacter", "t\\", {"0.txt", "t\\"}, {}, {"0.txt=0", "t\\=hostile"}},
+#else
+    // A separator ends the name: the tree shows the node "t", and selecting it makes the entry
+    // fail, rather than being left out without a word or landing as "t".
+    {"BackslashEndsTheName",
+     "t\\",
+     {"0.txt", "t"},
+     {"Error: Failed to open file '{D}/t/"},
+     {"0.txt=0"}},
 #endif
     {"NulEndsTheName",
      std::string("n\0/../../escape", 15),

@@ -169,6 +169,9 @@ TEST(WindowsNames, NamesThatCannotBeHeldFailWhereTheyStandAndReachNoFileSystemCa
         {"tab\there", "Error: Failed to open file '{D}/tab\there", {"0.txt=0.txt"}},
         {"d/bell\x07", "Error: Failed to open file '{D}/d/bell\x07", {"0.txt=0.txt", "d/"}},
         {"d/aux", "Error: Failed to open file '{D}/d/aux", {"0.txt=0.txt", "d/"}},
+        // A name that ends in a separator names no file: never the folder or file before it.
+        {"t\\", "Error: Failed to open file '{D}/t/", {"0.txt=0.txt"}},
+        {"d/t\\", "Error: Failed to open file '{D}/d/t/", {"0.txt=0.txt", "d/"}},
         // A folder component: the box names the folder, and nothing below it is made.
         {"CON/x.txt", "Error: Failed to create directory '{D}/CON'!", {"0.txt=0.txt"}},
         {"C:/x.txt", "Error: Failed to create directory '{D}/C:'!", {"0.txt=0.txt"}},

@@ -1,7 +1,7 @@
 // The Windows build's main window under Wine: its title, menus and toolbar, and Open and Extract
 // driven through its commands with the dialogs answered, on an archive that 7-Zip made at test
-// time under a printable key and on one from the fixture writer under the 64-byte binary key
-// with NUL bytes. Every file must land byte for byte, non-ASCII names included.
+// time under a printable key and on one from the fixture writer under a 64-byte binary key with
+// NUL, CR LF and Ctrl+Z bytes. Every file must land byte for byte, non-ASCII names included.
 #include "app/command_ids.h"
 #include "browse/file_tree_ctrl.h"
 #include "tests/archive/fixtures/sample_data.h"
@@ -134,9 +134,14 @@ TEST_F(WineExtractWindow, SevenZipArchiveUnderAPrintableKeyExtractsByteForByte) 
 
 TEST_F(WineExtractWindow, FixtureArchiveUnderTheBinaryKeyExtractsByteForByte) {
     const std::string folder = "\xd0\x9f\xd1\x80\xd0\xb8\xd0\xb2\xd0\xb5\xd1\x82"; // Привет
-    const zipfix::Bytes password = zipfix::binary_password();
+    // The archive password of deployment, with what a read in text mode would change on
+    // Windows: CR LF and the Ctrl+Z that ends a text file.
+    zipfix::Bytes password = zipfix::binary_password();
     ASSERT_EQ(password.size(), 64u);
     ASSERT_EQ(password[0], 0);
+    password[5] = 0x1A;
+    password[20] = '\r';
+    password[21] = '\n';
     std::string binary;
     for (int i = 0; i < 5000; ++i)
         binary += static_cast<char>((i * 131) % 256);
@@ -147,6 +152,8 @@ TEST_F(WineExtractWindow, FixtureArchiveUnderTheBinaryKeyExtractsByteForByte) {
         Entry("samples/packed.bin", binary, zipfix::Encryption::winzip_aes, zipfix::kBzip2),
         Utf8Named(Entry(folder + "/R\xc3\xa9sum\xc3\xa9.pdf", "cv")),
     };
+    for (zipfix::EntryPlan& entry : plan.entries)
+        entry.password = password;
     const zipfix::Bytes archive = zipfix::build_zip(plan);
     WriteWholeFile(m_root.Path() / "archive.zip", archive.data(), archive.size());
     const KeyFile keyFile(m_root.Path() / "key", password);

@@ -3,6 +3,7 @@
 #include "archive/entry_reader.h"
 
 #include "archive/archive_handle.h"
+#include "archive/crc32.h"
 #include "archive/crypto/secure_wipe.h"
 #include "archive/entry_extents.h"
 #include "archive/io_adapters.h"
@@ -119,8 +120,7 @@ private:
 // The CRC-32 is compared only for entries that are not AES, so only they pay for it.
 void count_delivered(EntryReader& reader, const unsigned char* bytes, size_t length) {
     if (reader.method != ARCHIVE_METHOD_WINZIP_AES) {
-        reader.running_crc =
-            static_cast<uint32_t>(crc32(reader.running_crc, bytes, static_cast<uInt>(length)));
+        reader.running_crc = crc32_update(reader.running_crc, bytes, length);
     }
     reader.remaining_uncompressed -= std::min<uint64_t>(length, reader.remaining_uncompressed);
 }

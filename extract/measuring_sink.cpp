@@ -1,6 +1,6 @@
 #include "extract/measuring_sink.h"
 
-#include <zlib.h>
+#include "archive/crc32.h"
 
 #include <csignal>
 #include <utility>
@@ -34,7 +34,7 @@ void MeasuringSink::Start(EntryDataSink& inner, std::optional<uint32_t> checkedC
 
 void MeasuringSink::Measure(const unsigned char* bytes, size_t length) {
     if (!m_checkedCrc32)
-        m_measure.crc32 = static_cast<uint32_t>(crc32_z(m_measure.crc32, bytes, length));
+        m_measure.crc32 = crc32_update(m_measure.crc32, bytes, length);
     m_digest.Update(bytes, length);
 }
 

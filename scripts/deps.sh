@@ -8,11 +8,12 @@ TEST_PACKAGES="p7zip-full libarchive-tools zip unzip python3 imagemagick x11-app
 binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix clang libclang-rt-14-dev
 dpkg-dev file lintian appstream desktop-file-utils openbox clang-format python3-jsonschema"
 # The Windows programs: Debian's MinGW-w64 cross toolchain and zlib, what unpacks and builds the
-# other libraries from Debian's source packages (scripts/windows-deps.sh), and Wine to run them.
+# other libraries from Debian's source packages (scripts/windows-deps.sh), NSIS for the installer,
+# and Wine to run them (with 7-Zip, which makes the window test's archive).
 WINDOWS_BUILD_PACKAGES="cmake make pkg-config g++-mingw-w64-x86-64-posix
 binutils-mingw-w64-x86-64 mingw-w64-tools libz-mingw-w64-dev googletest dpkg-dev perl
-librsvg2-bin imagemagick"
-WINDOWS_TEST_PACKAGES="wine64 wine xvfb xauth x11-utils imagemagick"
+librsvg2-bin imagemagick nsis"
+WINDOWS_TEST_PACKAGES="wine64 wine xvfb xauth x11-utils imagemagick p7zip-full unzip"
 
 install_missing() {
     local missing=()

@@ -4,7 +4,9 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer (the presets dev and asan of CMakePresets.json,
 # where warnings are errors). GUI tests run on a virtual X display. Then ThreadSanitizer over what
 # runs on the archive reader's own thread (preset tsan): only the test binaries that drive it,
-# and of their cases only those with the thread at work (label worker).
+# and of their cases only those with the thread at work (label worker). Last, the Windows
+# programs and packages, cross-built (scripts/windows-build.sh, whose libraries are cached outside
+# the clone), and their tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
@@ -27,3 +29,4 @@ run_suite() {
 run_suite dev
 run_suite asan
 run_suite tsan
+./scripts/windows-build.sh --test

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the Windows programs from this Linux machine: the libraries first (scripts/windows-deps.sh,
-# which builds each only once), then the cross build of the windows preset in build-windows/ with
-# Debian's MinGW-w64. With --test, also runs the tests under Wine on a virtual X display.
+# Builds the Windows programs and their packages (the portable zip and the installer) from this
+# Linux machine: the libraries first (scripts/windows-deps.sh, which builds each only once), then
+# the cross build of the windows preset in build-windows/ with Debian's MinGW-w64. With --test,
+# also runs the tests under Wine on a virtual X display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/deps.sh
@@ -11,7 +12,8 @@ source scripts/compiler_cache.sh
 jobs=$(nproc)
 cmake --preset windows >/dev/null
 nice cmake --build --preset windows -j"$jobs"
-echo "Windows programs in build-windows/bin"
+echo "Windows programs in build-windows/bin, packages in build-windows:"
+ls build-windows/*.zip build-windows/*-setup.exe
 
 if [ "${1:-}" = --test ]; then
     # shellcheck disable=SC2086

@@ -4,7 +4,8 @@
 # source packages, into a prefix outside the clone:
 #   ${SEQUESTOR_WINDOWS_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/orvane-sequestor/windows-deps}
 # A library is built again only when its Debian version or its build options change: each leaves
-# a stamp holding both. The cross compiler and zlib are Debian's MinGW-w64 packages.
+# a stamp holding both. The cross compiler and zlib are Debian's MinGW-w64 packages. The licence
+# texts of all that the programs link go to share/licences, for the Windows packages.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 source "$root/scripts/deps.sh"
@@ -187,24 +188,57 @@ build_googletest() {
     rm -rf "$work/googletest"
 }
 
+# The licence texts that travel with the Windows programs, in share/licences: read from the
+# downloaded upstream tarball (Debian's patches leave them as they are), again only when the
+# version changes. Each further argument is PATH_IN_TARBALL=NAME.
+install_licences() {
+    local package=$1 version=$2 upstream tarball="" candidate pair
+    shift 2
+    local stamp_file="$prefix/stamps/licences-$package"
+    if [ -f "$stamp_file" ] && [ "$(cat "$stamp_file")" = "$version" ]; then
+        return
+    fi
+    upstream=${version#*:}
+    upstream=${upstream%-*}
+    for candidate in "$work/downloads/$package/${package}_$upstream.orig.tar."{gz,xz,bz2}; do
+        [ -f "$candidate" ] && tarball=$candidate
+    done
+    mkdir -p "$prefix/share/licences"
+    for pair in "$@"; do
+        tar -xOf "$tarball" --wildcards --no-wildcards-match-slash "*/${pair%%=*}" \
+            >"$prefix/share/licences/${pair#*=}"
+        [ -s "$prefix/share/licences/${pair#*=}" ] || {
+            echo "windows-deps: no ${pair%%=*} in $tarball" >&2
+            exit 1
+        }
+    done
+    echo "$version" >"$stamp_file"
+}
+
 fetch_source_indexes
 
-build_library bzip2 "$(fetch_source bzip2)" "$cross_cflags -D_FILE_OFFSET_BITS=64" \
-    build_bzip2 bzip2
+bzip2_version=$(fetch_source bzip2)
+build_library bzip2 "$bzip2_version" "$cross_cflags -D_FILE_OFFSET_BITS=64" build_bzip2 bzip2
+install_licences bzip2 "$bzip2_version" LICENSE=bzip2.txt
 # libcrypto with the algorithms that the reader and its tests use (AES, SHA-1, HMAC, PBKDF2) and
 # what the default provider needs around them; the rest is left out to keep the build short.
-build_library openssl "$(fetch_source openssl)" "mingw64 no-shared no-module no-dso no-engine
+openssl_version=$(fetch_source openssl)
+build_library openssl "$openssl_version" "mingw64 no-shared no-module no-dso no-engine
 no-tests no-legacy no-async no-comp no-sock no-ui-console no-autoload-config
 no-aria no-bf no-blake2 no-camellia no-cast no-chacha no-poly1305 no-des no-dh no-dsa no-ec
 no-gost no-idea no-md4 no-mdc2 no-ocb no-rc2 no-rc4 no-rc5 no-rmd160 no-scrypt no-seed
 no-siphash no-siv no-sm2 no-sm3 no-sm4 no-srp no-whirlpool no-cms no-ct no-ocsp no-ts no-cmp
 no-rfc3779 no-psk no-srtp no-ssl-trace no-dtls no-tls" build_openssl openssl
-build_library libpng "$(fetch_source libpng1.6)" \
+install_licences openssl "$openssl_version" LICENSE.txt=OpenSSL.txt
+libpng_version=$(fetch_source libpng1.6)
+build_library libpng "$libpng_version" \
     "--disable-shared --enable-static --disable-tools" build_libpng libpng1.6
+install_licences libpng1.6 "$libpng_version" LICENSE=libpng.txt
 # The MSW port, static, with the base and core libraries that the programs link (and adv, which
 # configure makes of what is left); every optional library and the larger unused controls off.
 # Precompiled headers: most of each file's compile time goes to wx's own headers.
-build_library wxwidgets "$(fetch_source wxwidgets3.2)" "--with-msw --disable-shared
+wxwidgets_version=$(fetch_source wxwidgets3.2)
+build_library wxwidgets "$wxwidgets_version" "--with-msw --disable-shared
 --enable-unicode --with-cxx=17 --with-libpng=sys --with-zlib=sys --without-libjpeg
 --without-libtiff --without-liblzma --without-expat --without-regex --without-opengl
 --without-libmspack --without-libcurl --without-nanosvg --disable-html --disable-xrc
@@ -217,6 +251,13 @@ build_library wxwidgets "$(fetch_source wxwidgets3.2)" "--with-msw --disable-sha
 --disable-tipdlg --disable-splash --disable-joystick --disable-taskbaricon --disable-notifmsg
 --disable-fswatcher --disable-ipc --enable-repro-build --enable-precomp-headers" \
     build_wxwidgets wxwidgets3.2
+install_licences wxwidgets3.2 "$wxwidgets_version" docs/licence.txt=wxWidgets.txt \
+    docs/lgpl.txt=wxWidgets-LGPL.txt
+# zlib and the MinGW-w64 runtime (its thread library among it) come as Debian's own MinGW
+# packages, whose copyright files hold the licence texts.
+install -D -m 644 /usr/share/doc/libz-mingw-w64-dev/copyright "$prefix/share/licences/zlib.txt"
+install -D -m 644 /usr/share/doc/mingw-w64-x86-64-dev/copyright \
+    "$prefix/share/licences/MinGW-w64.txt"
 build_library googletest "$(dpkg-query -W -f='${Version}' googletest)" \
     "-DBUILD_GMOCK=OFF" build_googletest
 echo "windows-deps: all in $prefix"

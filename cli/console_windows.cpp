@@ -1,5 +1,6 @@
 #include "cli/console.h"
 
+#include "cli/console_device_windows.h"
 #include "cli/stop_signals.h"
 
 #include <wx/string.h>
@@ -26,26 +27,59 @@ HANDLE HandleOf(StandardStream stream) {
 
 // A console takes a mode, which a file, a pipe or the NUL device does not (the C library's isatty
 // also says yes to NUL, a character device).
-bool IsConsole(HANDLE handle) {
+bool IsConsoleHandle(HANDLE handle) {
     DWORD mode = 0;
     return GetConsoleMode(handle, &mode) != 0;
 }
 
-// Asked once: every row of a listing goes through WriteText.
-bool IsConsoleStream(std::FILE* stream) {
-    static const bool output = IsConsole(HandleOf(StandardStream::output));
-    static const bool error = IsConsole(HandleOf(StandardStream::error));
-    return stream == stdout ? output : error;
+class SystemConsole : public ConsoleDevice {
+public:
+    bool IsConsole(StandardStream stream) override {
+        // Asked once for the output streams: every row of a listing goes through WriteText.
+        static const bool output = IsConsoleHandle(HandleOf(StandardStream::output));
+        static const bool error = IsConsoleHandle(HandleOf(StandardStream::error));
+        switch (stream) {
+        case StandardStream::input:
+            break;
+        case StandardStream::output:
+            return output;
+        case StandardStream::error:
+            return error;
+        }
+        return IsConsoleHandle(HandleOf(stream));
+    }
+    bool ScreenInfo(CONSOLE_SCREEN_BUFFER_INFO& info) override {
+        return GetConsoleScreenBufferInfo(HandleOf(StandardStream::error), &info) != 0;
+    }
+    bool Write(StandardStream stream, const wchar_t* text, DWORD length, DWORD& written) override {
+        return WriteConsoleW(HandleOf(stream), text, length, &written, nullptr) != 0;
+    }
+    void Blank(COORD start, DWORD length, WORD attributes) override {
+        const HANDLE console = HandleOf(StandardStream::error);
+        DWORD done = 0;
+        FillConsoleOutputCharacterW(console, L' ', length, start, &done);
+        FillConsoleOutputAttribute(console, attributes, length, start, &done);
+    }
+    void MoveCursor(COORD position) override {
+        SetConsoleCursorPosition(HandleOf(StandardStream::error), position);
+    }
+};
+
+SystemConsole g_systemConsole;
+ConsoleDevice* g_console = &g_systemConsole;
+
+StandardStream StreamOf(std::FILE* stream) {
+    return stream == stdout ? StandardStream::output : StandardStream::error;
 }
 
-bool WriteToConsole(HANDLE console, const std::wstring& text) {
+bool WriteToConsole(StandardStream stream, const std::wstring& text) {
     const wchar_t* characters = text.data();
     size_t left = text.size();
     while (left > 0) {
         // The console takes a limited amount at a time.
         const auto chunk = static_cast<DWORD>(std::min<size_t>(left, 8192));
         DWORD written = 0;
-        if (!WriteConsoleW(console, characters, chunk, &written, nullptr) || written == 0)
+        if (!g_console->Write(stream, characters, chunk, written) || written == 0)
             return false;
         characters += written;
         left -= written;
@@ -102,6 +136,10 @@ Answer ReadPipedAnswer(HANDLE input) {
 
 } // namespace
 
+void UseConsoleDevice(ConsoleDevice* device) {
+    g_console = device != nullptr ? device : &g_systemConsole;
+}
+
 void PrepareStandardStreams() {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
@@ -109,26 +147,23 @@ void PrepareStandardStreams() {
 }
 
 bool IsTerminal(StandardStream stream) {
-    return IsConsole(HandleOf(stream));
+    return g_console->IsConsole(stream);
 }
 
 size_t TerminalColumns() {
     CONSOLE_SCREEN_BUFFER_INFO info;
-    if (GetConsoleScreenBufferInfo(HandleOf(StandardStream::error), &info) &&
-        info.srWindow.Right >= info.srWindow.Left)
+    if (g_console->ScreenInfo(info) && info.srWindow.Right >= info.srWindow.Left)
         return static_cast<size_t>(info.srWindow.Right - info.srWindow.Left + 1);
     return 80;
 }
 
 bool WriteText(std::FILE* stream, std::string_view text) {
-    if (!IsConsoleStream(stream))
+    if (!g_console->IsConsole(StreamOf(stream)))
         return std::fwrite(text.data(), 1, text.size(), stream) == text.size();
     // What the stream holds goes first, so that the order stays.
     std::fflush(stream);
     const wxString characters = wxString::FromUTF8(text.data(), text.size());
-    return WriteToConsole(
-        HandleOf(stream == stdout ? StandardStream::output : StandardStream::error),
-        characters.ToStdWstring());
+    return WriteToConsole(StreamOf(stream), characters.ToStdWstring());
 }
 
 bool WriteOutputBytes(const void* data, size_t length) {
@@ -148,16 +183,12 @@ bool WriteOutputBytes(const void* data, size_t length) {
 // The console's own calls: its rows take no VT sequences unless asked to, which older consoles
 // cannot be.
 void ClearStatusLine() {
-    const HANDLE console = HandleOf(StandardStream::error);
     CONSOLE_SCREEN_BUFFER_INFO info;
-    if (!GetConsoleScreenBufferInfo(console, &info))
+    if (!g_console->ScreenInfo(info))
         return;
     const COORD start{0, info.dwCursorPosition.Y};
-    DWORD done = 0;
-    FillConsoleOutputCharacterW(console, L' ', static_cast<DWORD>(info.dwSize.X), start, &done);
-    FillConsoleOutputAttribute(console, info.wAttributes, static_cast<DWORD>(info.dwSize.X), start,
-                               &done);
-    SetConsoleCursorPosition(console, start);
+    g_console->Blank(start, static_cast<DWORD>(info.dwSize.X), info.wAttributes);
+    g_console->MoveCursor(start);
 }
 
 void DrawStatusLine(std::string_view text) {
@@ -167,5 +198,6 @@ void DrawStatusLine(std::string_view text) {
 
 Answer ReadAnswer() {
     const HANDLE input = HandleOf(StandardStream::input);
-    return IsConsole(input) ? ReadConsoleAnswer(input) : ReadPipedAnswer(input);
+    return g_console->IsConsole(StandardStream::input) ? ReadConsoleAnswer(input)
+                                                       : ReadPipedAnswer(input);
 }

@@ -9,6 +9,7 @@
 #include "cli/extract_command.h"
 #include "cli/hash_command.h"
 #include "cli/list_command.h"
+#include "cli/stop_signals.h"
 #include "cli/test_command.h"
 
 #include <wx/debug.h>
@@ -52,6 +53,9 @@ int main(int argc, char** argv) {
     // of the command line is never shown the toolkit's own message for it.
     wxDisableAsserts();
     PrepareStandardStreams();
+    // Ctrl+C while the key file and the archive are checked ends the program as it does between
+    // passes.
+    HandleStopSignalsFromStart();
 
     CLI::App program("Lists, extracts and checks quarantine ZIP archives whose entries are "
                      "encrypted with the archive password (traditional PKWARE or WinZip AES).",

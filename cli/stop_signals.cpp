@@ -45,16 +45,35 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     return TRUE;
 }
 
+void HandleConsoleEventsWithTheSystem(ConsoleEventHandler handler) {
+    SetConsoleCtrlHandler(handler, TRUE);
+}
+
+ConsoleEventSource g_eventSource = HandleConsoleEventsWithTheSystem;
+
+// Once: the handler stays for the program's life and decides by whether a pass catches.
+void HandleConsoleEvents() {
+    static const bool handled = (g_eventSource(OnConsoleEvent), true);
+    (void)handled;
+}
+
 } // namespace
+
+void SetConsoleEventSource(ConsoleEventSource source) {
+    g_eventSource = source;
+}
 
 const std::vector<int>& StopSignalNumbers() {
     static const std::vector<int> numbers = {SIGINT, SIGBREAK, kConsoleClosed};
     return numbers;
 }
 
+void HandleStopSignalsFromStart() {
+    HandleConsoleEvents();
+}
+
 void CatchStopSignals() {
-    static const bool handled = SetConsoleCtrlHandler(OnConsoleEvent, TRUE) != 0;
-    (void)handled;
+    HandleConsoleEvents();
     g_caught = 0;
     ResetEvent(g_caughtEvent);
     g_catching = true;
@@ -100,6 +119,8 @@ const std::vector<int>& StopSignalNumbers() {
     static const std::vector<int> numbers = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
     return numbers;
 }
+
+void HandleStopSignalsFromStart() {}
 
 void CatchStopSignals() {
     g_caught = 0;

@@ -9,6 +9,11 @@
 #include <string>
 #include <vector>
 
+// At start-up: a stop signal that comes outside a pass ends the program at once with 128 + the
+// signal, as a POSIX shell reports a process that the signal's default action ended. On POSIX
+// systems that default is left as it is; on Windows the console's own default would end the
+// program with the system's code for it.
+void HandleStopSignalsFromStart();
 // Catches the stop signals from now on, forgetting any caught before.
 void CatchStopSignals();
 // Gives them their default action again.
@@ -23,6 +28,13 @@ int StatusForStopSignal(int signal);
 std::string InterruptedText(int signal);
 
 #ifdef _WIN32
+// Where the console's events come from: the system, through SetConsoleCtrlHandler. A test
+// program without a console (Wine gives it none) sets its own source before main runs, which
+// calls the handler for each event as the system does, on a thread of its own.
+using ConsoleEventHandler = int(__stdcall*)(unsigned long event);
+using ConsoleEventSource = void (*)(ConsoleEventHandler handler);
+void SetConsoleEventSource(ConsoleEventSource source);
+
 // True when a stop signal is caught within `milliseconds`: the console's handler runs on a
 // thread of its own.
 bool WaitForStopSignal(unsigned milliseconds);

@@ -5,6 +5,9 @@
 #include "browse/printable_text.h"
 #include "tests/archive/fixtures/sample_data.h"
 #include "tests/archive/fixtures/zip_writer.h"
+#ifdef _WIN32
+#include "tests/cli/fake_console_events.h"
+#endif
 #include "tests/extract/support/disk_state.h"
 #include "tests/extract/support/temp_dir.h"
 #include "tests/support/environment.h"
@@ -62,11 +65,11 @@ struct RunOptions {
 };
 
 #ifdef _WIN32
-// The program beside the test: both are built into one directory.
-std::wstring ProgramPath() {
+// A program beside the test: all are built into one directory.
+std::wstring ProgramPath(const wchar_t* name) {
     wchar_t self[MAX_PATH];
     const DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
-    return (fs::path(std::wstring(self, length)).parent_path() / L"sequestor.exe").wstring();
+    return (fs::path(std::wstring(self, length)).parent_path() / name).wstring();
 }
 
 // One argument, quoted as CommandLineToArgvW reads it back.
@@ -95,8 +98,12 @@ std::string ReadToEnd(HANDLE pipe) {
     return text;
 }
 
+// What a test does while the program runs, given its process and its id.
+using WhileRunning = std::function<void(HANDLE process, DWORD id)>;
+
 // Runs the program with standard input, output and error as pipes, and no console.
-Result RunProgram(const std::vector<std::string>& args, const RunOptions& options = {}) {
+Result RunProgram(const std::vector<std::string>& args, const RunOptions& options = {},
+                  const wchar_t* name = L"sequestor.exe", const WhileRunning& meanwhile = {}) {
     EXPECT_TRUE(options.outputFile.empty() && options.outputLimit == SIZE_MAX &&
                 !options.asOrdinaryUser)
         << "POSIX systems only";
@@ -114,7 +121,7 @@ Result RunProgram(const std::vector<std::string>& args, const RunOptions& option
     startup.hStdInput = in[0];
     startup.hStdOutput = out[1];
     startup.hStdError = err[1];
-    const std::wstring program = ProgramPath();
+    const std::wstring program = ProgramPath(name);
     std::wstring commandLine = QuotedArgument(program);
     for (const std::string& arg : args)
         commandLine += L" " + QuotedArgument(fs::u8path(arg).wstring());
@@ -127,13 +134,16 @@ Result RunProgram(const std::vector<std::string>& args, const RunOptions& option
     Result result;
     if (started) {
         std::thread errors([&] { result.err = ReadToEnd(err[0]); });
+        std::thread output([&] { result.out = ReadToEnd(out[0]); });
         DWORD written = 0;
         if (!options.input.empty() &&
             !WriteFile(in[1], options.input.data(), static_cast<DWORD>(options.input.size()),
                        &written, nullptr))
             ADD_FAILURE() << "cannot write the input";
         CloseHandle(in[1]);
-        result.out = ReadToEnd(out[0]);
+        if (meanwhile)
+            meanwhile(process.hProcess, process.dwProcessId);
+        output.join();
         errors.join();
         WaitForSingleObject(process.hProcess, INFINITE);
         DWORD code = 0;
@@ -1236,12 +1246,39 @@ TEST_F(CliTest, KeyFileThatCannotBeReadSaysWhy) {
     }
 }
 
+// A temporary file with a mebibyte of an entry in it somewhere below `directory`: a large entry
+// is being written.
+bool TemporaryFileBelow(const fs::path& directory) {
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(directory, error), end; !error && it != end;
+         it.increment(error)) {
+        if (it->path().filename().string().rfind(".sequestor-", 0) == 0 &&
+            it->is_regular_file(error) && it->file_size(error) > (1u << 20))
+            return true;
+    }
+    return false;
+}
+
+// The disk state without the temporary files, and how many there were.
+DiskState WithoutTemporaryFiles(const DiskState& state, size_t& temporaryFiles) {
+    DiskState kept;
+    temporaryFiles = 0;
+    for (const std::string& line : state) {
+        if (line.find(".sequestor-") != std::string::npos)
+            ++temporaryFiles;
+        else
+            kept.push_back(line);
+    }
+    return kept;
+}
+
+// Permission bits and the ordinary user, FIFOs, pseudo-terminals and signals, and file times
+// read with stat: POSIX systems only. Under Wine no console can be had: the console's events
+// come from a fake source there (below), and its status line is drawn on a fake console in
+// console_windows_test.
+#ifndef _WIN32
 // An agreed overwrite, by an ordinary user: a file the user may not write is refused for that
 // reason and kept; a file the user may write in a directory the user may not is written in place.
-// Permission bits and the ordinary user, FIFOs, pseudo-terminals and signals, and file times
-// read with stat: POSIX systems only. Under Wine no console can be had: Ctrl+C and the console's
-// status line are not driven there.
-#ifndef _WIN32
 TEST_F(CliTest, OverwriteFollowsThePermissionsOfTheFileAndItsDirectory) {
     const std::string archive = Archive({Stored("a", "new")});
     for (const char* shared : {"archive.zip", "key"})
@@ -1378,32 +1415,6 @@ Result RunAndSignal(const fs::path& directory, const std::vector<std::string>& a
         usleep(1000);
     }
     return {StatusOf(wait), ReadWholeFile(out), ReadWholeFile(err)};
-}
-
-// A temporary file with a mebibyte of an entry in it somewhere below `directory`: a large entry
-// is being written.
-bool TemporaryFileBelow(const fs::path& directory) {
-    std::error_code error;
-    for (fs::recursive_directory_iterator it(directory, error), end; !error && it != end;
-         it.increment(error)) {
-        if (it->path().filename().string().rfind(".sequestor-", 0) == 0 &&
-            it->is_regular_file(error) && it->file_size(error) > (1u << 20))
-            return true;
-    }
-    return false;
-}
-
-// The disk state without the temporary files, and how many there were.
-DiskState WithoutTemporaryFiles(const DiskState& state, size_t& temporaryFiles) {
-    DiskState kept;
-    temporaryFiles = 0;
-    for (const std::string& line : state) {
-        if (line.find(".sequestor-") != std::string::npos)
-            ++temporaryFiles;
-        else
-            kept.push_back(line);
-    }
-    return kept;
 }
 
 // A stop signal mid-entry ends the run as Ctrl+C does: nothing under the entry's name, an old
@@ -1603,6 +1614,94 @@ TEST_F(CliTest, ReportAccountsForEveryEntry) {
 }
 
 #else
+// Runs the test build of the program whose console events come from a fake source, and delivers
+// `event` (CTRL_C_EVENT...) once `due` holds (looked at every millisecond); `sent` tells whether
+// it was.
+Result RunAndDeliverEvent(const std::vector<std::string>& args, const std::function<bool()>& due,
+                          DWORD event, bool& sent) {
+    sent = false;
+    return RunProgram(args, {}, L"sequestor_fake_console.exe", [&](HANDLE process, DWORD id) {
+        HANDLE named = nullptr;
+        while (WaitForSingleObject(process, 1) == WAIT_TIMEOUT) {
+            if (named == nullptr)
+                named =
+                    OpenEventW(EVENT_MODIFY_STATE, FALSE, FakeConsoleEventName(id, event).c_str());
+            if (named != nullptr && !sent && due())
+                sent = SetEvent(named) != 0;
+        }
+        if (named != nullptr)
+            CloseHandle(named);
+    });
+}
+
+// The console's events stand for the stop signals: mid-entry, each ends the run as Ctrl+C does on
+// POSIX systems, with nothing under the entry's name, no temporary file, an old file as it was,
+// the folders made for the entry gone, and its own status and words.
+TEST_F(CliTest, ConsoleEventsMidEntryLeaveNothingUnderTheEntrysName) {
+    const std::string big(64 << 20, 'x');
+    const std::string archive =
+        Archive({Stored("first", "1"), Stored("deep/er/big", big), Stored("big", big)});
+    struct Place {
+        const char* what;
+        std::string path; // the entry chosen
+        DiskState before;
+        DiskState after;
+    };
+    const Place places[] = {
+        {"new file", "deep/er/big", {}, {"first=1"}},
+        {"overwrite", "big", {"big=old"}, {"big=old", "first=1"}},
+    };
+    const struct {
+        DWORD event;
+        int status;
+        const char* words;
+    } events[] = {{CTRL_C_EVENT, 130, "interrupted"},
+                  {CTRL_BREAK_EVENT, 149, "interrupted by Ctrl+Break"},
+                  {CTRL_CLOSE_EVENT, 129, "interrupted: the console was closed"}};
+    for (const Place& place : places) {
+        for (const auto& e : events) {
+            SCOPED_TRACE(std::string(place.what) + ", " + e.words);
+            fs::remove_all(m_root / "out");
+            CreateDiskState(m_root / "out", place.before);
+            bool sent = false;
+            const Result result = RunAndDeliverEvent(
+                WithKey({"extract", archive, "-d", m_root / "out", "--overwrite", "always", "first",
+                         place.path}),
+                [&] { return TemporaryFileBelow(m_root / "out"); }, e.event, sent);
+            ASSERT_TRUE(sent) << result.err;
+            EXPECT_EQ(result.status, e.status) << result.err;
+            EXPECT_EQ(result.err, std::string("sequestor: ") + e.words +
+                                      "; the file being written was not left behind\n");
+            size_t temporaryFiles = 0;
+            EXPECT_EQ(WithoutTemporaryFiles(ReadDiskState(m_root / "out"), temporaryFiles),
+                      place.after);
+            EXPECT_EQ(temporaryFiles, 0u);
+        }
+    }
+}
+
+// Ctrl+C, Ctrl+Break or a closed console as the program starts, before the first pass, ends it
+// at once as between passes: 128 + the signal it stands for, as a POSIX shell reports a program
+// that SIGINT ended then. The key file is missing, which the program would otherwise report.
+TEST_F(CliTest, ConsoleEventsAtStartUpEndTheProgramWithTheirStatus) {
+    const std::string archive = Archive({Stored("a", "a")});
+    const struct {
+        DWORD event;
+        int status;
+    } events[] = {{CTRL_C_EVENT, 130}, {CTRL_BREAK_EVENT, 149}, {CTRL_CLOSE_EVENT, 129}};
+    for (const auto& e : events) {
+        SCOPED_TRACE(e.status);
+        SetEnvironment(kEventAtHandlerVariable, std::to_string(e.event));
+        const Result result = RunProgram(
+            {"--password-file", m_root / "missing", "extract", archive, "-d", m_root / "out"}, {},
+            L"sequestor_fake_console.exe");
+        UnsetEnvironment(kEventAtHandlerVariable);
+        EXPECT_EQ(result.status, e.status) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_FALSE(fs::exists(m_root / "out"));
+    }
+}
+
 POSIX_ONLY_TEST(OverwriteFollowsThePermissionsOfTheFileAndItsDirectory, kPosixSystem)
 POSIX_ONLY_TEST(ArchiveThatIsAFifoFailsToOpenAtOnce, kPosixSystem)
 POSIX_ONLY_TEST(ProgressShowsOnATerminalAndNeverOnAPipe, kPosixSystem)

@@ -46,6 +46,39 @@ bool ReadHex(std::string_view text, size_t digits, uint32_t& value) {
     return true;
 }
 
+// Escapes as AppendPrintable says; a backslash only when asked.
+void AppendEscaped(std::string& out, std::string_view text, bool escapeBackslash) {
+    char escape[16];
+    while (!text.empty()) {
+        const Utf8Character decoded = FirstUtf8Character(text);
+        if (decoded.length == 0) {
+            std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned char>(text[0]));
+            out += escape;
+            text.remove_prefix(1);
+            continue;
+        }
+        const uint32_t code = decoded.code;
+        if (code == '\\' && escapeBackslash) {
+            out += "\\\\";
+        } else if (code == '\n') {
+            out += "\\n";
+        } else if (code == '\r') {
+            out += "\\r";
+        } else if (code == '\t') {
+            out += "\\t";
+        } else if (code < 0x20 || code == 0x7F) {
+            std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned>(code));
+            out += escape;
+        } else if (IsEscapedWhenPrinted(code)) {
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(code));
+            out += escape;
+        } else {
+            out.append(text.substr(0, decoded.length));
+        }
+        text.remove_prefix(decoded.length);
+    }
+}
+
 } // namespace
 
 Utf8Character FirstUtf8Character(std::string_view text) {
@@ -91,41 +124,25 @@ bool IsEscapedWhenPrinted(uint32_t code) {
 }
 
 void AppendPrintable(std::string& out, std::string_view text) {
-    char escape[16];
-    while (!text.empty()) {
-        const Utf8Character decoded = FirstUtf8Character(text);
-        if (decoded.length == 0) {
-            std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned char>(text[0]));
-            out += escape;
-            text.remove_prefix(1);
-            continue;
-        }
-        const uint32_t code = decoded.code;
-        if (code == '\\') {
-            out += "\\\\";
-        } else if (code == '\n') {
-            out += "\\n";
-        } else if (code == '\r') {
-            out += "\\r";
-        } else if (code == '\t') {
-            out += "\\t";
-        } else if (code < 0x20 || code == 0x7F) {
-            std::snprintf(escape, sizeof escape, "\\x%02x", static_cast<unsigned>(code));
-            out += escape;
-        } else if (IsEscapedWhenPrinted(code)) {
-            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(code));
-            out += escape;
-        } else {
-            out.append(text.substr(0, decoded.length));
-        }
-        text.remove_prefix(decoded.length);
-    }
+    AppendEscaped(out, text, true);
 }
 
 std::string PrintableText(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     AppendPrintable(out, text);
+    return out;
+}
+
+std::string PrintablePath(std::string_view path) {
+    std::string out;
+    out.reserve(path.size());
+#ifdef _WIN32
+    constexpr bool escapeBackslash = false;
+#else
+    constexpr bool escapeBackslash = true;
+#endif
+    AppendEscaped(out, path, escapeBackslash);
     return out;
 }
 

@@ -30,6 +30,10 @@ void AppendPrintable(std::string& out, std::string_view text);
 
 std::string PrintableText(std::string_view text);
 
+// A path on disk in a message, for people to read and never read back: printed as above, except
+// that on Windows, where a backslash separates the path's components, it stands as it is.
+std::string PrintablePath(std::string_view path);
+
 // The text that PrintableText printed as `printed`, into `text`. False when a backslash starts
 // no escape of that form (`text` then holds no meaning).
 bool ReadPrintable(std::string_view printed, std::string& text);

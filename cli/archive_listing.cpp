@@ -77,7 +77,7 @@ std::string CannotOpenText(const std::string& archivePath) {
         if (file != INVALID_HANDLE_VALUE)
             CloseHandle(file);
     }
-    return "cannot open '" + PrintableText(archivePath) + "': " + cause;
+    return "cannot open '" + PrintablePath(archivePath) + "': " + cause;
 }
 #else
 std::string CannotOpenText(const std::string& archivePath) {
@@ -96,7 +96,7 @@ std::string CannotOpenText(const std::string& archivePath) {
         if (fd >= 0)
             close(fd);
     }
-    return "cannot open '" + PrintableText(archivePath) + "': " + cause;
+    return "cannot open '" + PrintablePath(archivePath) + "': " + cause;
 }
 #endif
 

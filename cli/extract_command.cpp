@@ -113,7 +113,7 @@ int RunExtract(const ExtractOptions& options, bool quiet) {
         reportFile.owned = options.report != "-";
         reportFile.file = reportFile.owned ? OpenNamedFile(options.report, "w") : stdout;
         if (reportFile.file == nullptr) {
-            line.Print("sequestor: cannot write the report '" + PrintableText(options.report) +
+            line.Print("sequestor: cannot write the report '" + PrintablePath(options.report) +
                        "': " + std::strerror(errno));
             return 1;
         }
@@ -132,7 +132,7 @@ int RunExtract(const ExtractOptions& options, bool quiet) {
                                           .Run(options.archive.c_str(), target);
     const bool reported = !report || report->Finish(summary);
     if (!reported)
-        line.Print("sequestor: cannot write the report '" + PrintableText(options.report) + "'");
+        line.Print("sequestor: cannot write the report '" + PrintablePath(options.report) + "'");
     if (summary.cancelled) {
         const int signal = CaughtStopSignal();
         line.Print("sequestor: " + InterruptedText(signal) +

@@ -28,7 +28,7 @@ std::string SystemCause(int error, const char* otherwise) {
 }
 
 std::string Quoted(const wxString& path) {
-    return "'" + PrintableText(path.utf8_string()) + "'";
+    return "'" + PrintablePath(path.utf8_string()) + "'";
 }
 
 // What the provider said about the key file when it last found no password.
@@ -60,7 +60,7 @@ std::string PasswordCause() {
     if (location.empty())
         return "no archive password: no key file location is set";
     const std::string problem = KeyFileProblemText();
-    return "no archive password: cannot read the key file '" + PrintableText(location) + "'" +
+    return "no archive password: cannot read the key file '" + PrintablePath(location) + "'" +
            (problem.empty() ? "" : ": " + problem);
 }
 

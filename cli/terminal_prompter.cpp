@@ -14,7 +14,7 @@
 bool TerminalPrompter::AskOverwrite(const wxString& targetPath) {
     // The window's question, asked on the terminal.
     const std::string question =
-        "File '" + PrintableText(targetPath.utf8_string()) + "' already exists. Overwrite?";
+        "File '" + PrintablePath(targetPath.utf8_string()) + "' already exists. Overwrite?";
     switch (m_policy) {
     case OverwritePolicy::always:
         return true;

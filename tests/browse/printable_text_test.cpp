@@ -50,4 +50,29 @@ TEST(PrintableText, ReadsBackOnlyEscapesItWrites) {
         EXPECT_FALSE(ReadPrintable(malformed, read)) << malformed;
 }
 
+// Paths on disk in messages are for people: on Windows a backslash there is the separator and
+// stands as it is; every other escape stays, and on POSIX systems, where a backslash is a
+// character of a name, it is escaped as in names.
+TEST(PrintableText, PathsKeepTheirSeparatorsAndEscapeTheRest) {
+    const struct {
+        std::string path;
+        std::string posix;
+        std::string windows;
+    } cases[] = {
+        {"C:\\out\\a.txt", "C:\\\\out\\\\a.txt", "C:\\out\\a.txt"},
+        {"C:\\out\\a\x01"
+         "b\nc",
+         "C:\\\\out\\\\a\\x01b\\nc", "C:\\out\\a\\x01b\\nc"},
+        {"/srv/out/\xe2\x80\xaetxt.exe", "/srv/out/\\u202etxt.exe", "/srv/out/\\u202etxt.exe"},
+        {"out\\iso\xe9", "out\\\\iso\\xe9", "out\\iso\\xe9"},
+    };
+    for (const auto& c : cases) {
+#ifdef _WIN32
+        EXPECT_EQ(PrintablePath(c.path), c.windows);
+#else
+        EXPECT_EQ(PrintablePath(c.path), c.posix);
+#endif
+    }
+}
+
 } // namespace

@@ -294,10 +294,10 @@ constexpr const char* kPosixSystem =
     "times or the host's programs";
 #endif
 
-// A path as the program prints it: with the native separators, escaped as every name is (a
-// backslash doubled).
+// A path on disk as the program prints it: with the native separators, escaped as every name is
+// except for a backslash on Windows, the separator there.
 std::string Printed(const std::string& path) {
-    return PrintableText(WithNativeSeparators(path));
+    return PrintablePath(WithNativeSeparators(path));
 }
 
 // The entry's central size says 5 GiB (a ZIP64 field), whatever its data holds.
@@ -1920,24 +1920,27 @@ TEST_F(CliTest, ArgumentsInAnyScriptNameWhatTheySay) {
 // Names that Windows cannot hold, a backslash at the end among them, fail for their entry with
 // the reason, are counted and accounted for in the report, and nothing is written in their place.
 TEST_F(CliTest, EntriesThatWindowsCannotHoldFailAndAreCounted) {
-    const std::string archive = Archive(
-        {Stored("first", "1"), Stored("t\\", "t"), Stored("CON", "c"), Stored("last", "l")});
+    const std::string archive =
+        Archive({Stored("first", "1"), Stored("t\\", "t"), Stored("CON", "c"),
+                 Stored(std::string("in/a\x01") + "b", "ctrl"), Stored("last", "l")});
     const Result result = RunProgram(WithKey(
         {"extract", archive, "-d", m_root / "out", "--keep-going", "--report", m_root / "r.json"}));
     EXPECT_EQ(result.status, 1);
-    const std::string cannot = "sequestor: cannot write file '";
-    EXPECT_EQ(LinesOf(result.err),
-              std::vector<std::string>(
-                  {cannot + Printed(m_root / "out/t/") + "': a name that Windows cannot hold",
-                   cannot + Printed(m_root / "out/CON") + "': a name that Windows cannot hold",
-                   "sequestor: 2 extracted, 0 kept, 2 failed, 0 passed over"}));
-    EXPECT_EQ(ReadDiskState(m_root / "out"), DiskState({"first=1", "last=l"}));
+    // The target paths with their backslashes as they are, and the control character escaped.
+    const std::string cannot = "sequestor: cannot write file '" + m_root.Path().string();
+    EXPECT_EQ(
+        LinesOf(result.err),
+        std::vector<std::string>({cannot + "\\out\\t\\': a name that Windows cannot hold",
+                                  cannot + "\\out\\CON': a name that Windows cannot hold",
+                                  cannot + "\\out\\in\\a\\x01b': a name that Windows cannot hold",
+                                  "sequestor: 2 extracted, 0 kept, 3 failed, 0 passed over"}));
+    EXPECT_EQ(ReadDiskState(m_root / "out"), DiskState({"first=1", "in/", "last=l"}));
     const std::string report = ReadWholeFile(m_root / "r.json");
     EXPECT_NE(report.find("\"name\":\"t\\\\\",\"targetPath\":"), std::string::npos) << report;
     EXPECT_NE(report.find("\"outcome\":\"failed\",\"cause\":\"a name that Windows cannot hold\""),
               std::string::npos)
         << report;
-    EXPECT_NE(report.find("\"summary\":{\"written\":2,\"kept\":0,\"failed\":2,"), std::string::npos)
+    EXPECT_NE(report.find("\"summary\":{\"written\":2,\"kept\":0,\"failed\":3,"), std::string::npos)
         << report;
 }
 #endif

@@ -1,7 +1,8 @@
 // The Windows build's main window under Wine: its title, menus and toolbar, and Open and Extract
 // driven through its commands with the dialogs answered, on an archive that 7-Zip made at test
 // time under a printable key and on one from the fixture writer under a 64-byte binary key with
-// NUL, CR LF and Ctrl+Z bytes. Every file must land byte for byte, non-ASCII names included.
+// NUL, CR LF and Ctrl+Z bytes. Every file must land byte for byte, non-ASCII names included. The
+// window with the 7-Zip archive listed is kept as a picture for a person to look at.
 #include "app/command_ids.h"
 #include "browse/file_tree_ctrl.h"
 #include "tests/archive/fixtures/sample_data.h"
@@ -13,8 +14,11 @@
 #include "tests/support/window_test.h"
 
 #include <gtest/gtest.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/dirdlg.h>
 #include <wx/menu.h>
+#include <wx/settings.h>
 #include <wx/testing.h>
 #include <wx/toolbar.h>
 
@@ -130,6 +134,64 @@ TEST_F(WineExtractWindow, SevenZipArchiveUnderAPrintableKeyExtractsByteForByte) 
     const KeyFile keyFile(m_root.Path() / "key", std::vector<uint8_t>(key.begin(), key.end()));
     OpenAndExtractAll(made / "archive.zip", m_root.Path() / "target");
     ExpectTree(m_root.Path() / "target", TreeBelow(made / "source"));
+}
+
+// The window as it is drawn on the screen, cut from a picture of the whole screen.
+wxImage PictureOf(wxWindow* window) {
+    const wxRect frame = window->GetScreenRect();
+    wxBitmap picture(frame.GetSize(), 24);
+    wxMemoryDC memory(picture);
+    wxScreenDC screen;
+    memory.Blit(0, 0, frame.width, frame.height, &screen, frame.x, frame.y);
+    memory.SelectObject(wxNullBitmap);
+    return picture.ConvertToImage();
+}
+
+size_t PixelsOf(const wxImage& image, const wxColour& colour) {
+    if (!image.IsOk())
+        return 0;
+    size_t count = 0;
+    const unsigned char* rgb = image.GetData();
+    for (int i = 0; i < image.GetWidth() * image.GetHeight(); ++i, rgb += 3)
+        count += rgb[0] == colour.Red() && rgb[1] == colour.Green() && rgb[2] == colour.Blue();
+    return count;
+}
+
+// The 7-Zip archive listed, two folders expanded and a file selected, kept as SCREENSHOT_PATH.
+TEST_F(WineExtractWindow, ListedArchiveIsKeptAsAPicture) {
+    const fs::path made = fs::u8path(SEVEN_ZIP_DIR).make_preferred();
+    const std::string key = ReadWholeFile(made / "key");
+    const KeyFile keyFile(m_root.Path() / "key", std::vector<uint8_t>(key.begin(), key.end()));
+    m_window->Centre(wxBOTH | wxCENTRE_ON_SCREEN);
+    wxTEST_DIALOG(SendCommand(ID_OPEN), ChooseFile((made / "archive.zip").wstring()));
+    wxFileTreeCtrl* tree = m_window->GetTree();
+    wxTreeItemIdValue cookie;
+    const wxTreeItemId reports = tree->GetFirstChild(tree->GetRootItem(), cookie);
+    ASSERT_EQ(tree->GetItemText(reports), "reports");
+    tree->Expand(reports);
+    const wxTreeItemId year = tree->GetFirstChild(reports, cookie);
+    tree->Expand(year);
+    const wxTreeItemId summary = tree->GetFirstChild(year, cookie);
+    ASSERT_EQ(tree->GetItemText(summary), "summary.txt");
+    tree->SelectItem(summary);
+    m_window->Refresh();
+    m_window->Update();
+
+    // Wine draws the window's parts as its messages come: the picture is taken again until the
+    // selected row shows across the window.
+    const wxColour selected = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+    const size_t selectedRow = static_cast<size_t>(m_window->GetSize().x) * 10;
+    wxImage picture;
+    for (int turn = 0; turn < 400 && PixelsOf(picture, selected) < selectedRow; ++turn) {
+        wxYield();
+        wxMilliSleep(25);
+        picture = PictureOf(m_window);
+    }
+    ASSERT_TRUE(picture.IsOk());
+    EXPECT_EQ(picture.GetSize(), m_window->GetScreenRect().GetSize());
+    EXPECT_GE(PixelsOf(picture, selected), selectedRow);
+    wxRemoveFile(SCREENSHOT_PATH);
+    EXPECT_TRUE(picture.SaveFile(SCREENSHOT_PATH, wxBITMAP_TYPE_PNG));
 }
 
 TEST_F(WineExtractWindow, FixtureArchiveUnderTheBinaryKeyExtractsByteForByte) {

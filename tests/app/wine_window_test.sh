@@ -1,10 +1,10 @@
 #!/bin/sh
 # Starts the Windows program under Wine on the test command's X display, waits for its main
-# window by its title, keeps a picture of the screen for a person to look at, and ends it.
-# usage: wine_window_test.sh PROGRAM SCREENSHOT EMULATOR...   (needs a display)
+# window by its title, and ends it.
+# usage: wine_window_test.sh PROGRAM EMULATOR...   (needs a display)
 set -eu
-program=$1 screenshot=$2
-shift 2
+program=$1
+shift
 fail() { echo "wine window: $1" >&2; exit 1; }
 . "$(dirname "$0")/../support/wine_window.sh"
 
@@ -13,5 +13,4 @@ pid=$!
 trap 'kill "$pid" 2>/dev/null || true' EXIT
 # A new Wine prefix is made on the first start, which takes a while.
 wait_for_window "Orvane Sequestor" "$pid" 240 >/dev/null
-save_settled_screen "$screenshot" 30
-echo "wine window: ok, $screenshot"
+echo "wine window: ok"

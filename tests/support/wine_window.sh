@@ -1,5 +1,5 @@
 # Shell functions of the tests that start a Windows program under Wine and look at its window on
-# the test command's X display (xwininfo, import). Sourced; `fail` must be defined.
+# the test command's X display (xwininfo). Sourced; `fail` must be defined.
 
 # Waits until a window of the given title is mapped and viewable and prints its id; fails when
 # the process PID ends first or after LIMIT seconds. Under load, and when Wine makes its prefix
@@ -18,23 +18,5 @@ wait_for_window() {
         [ $(($(date +%s) - start)) -lt "$limit" ] ||
             fail "no window titled \"$title\" was shown within $limit s"
         sleep 0.2
-    done
-}
-
-# Keeps a picture of the screen once the drawing has settled: two pictures a moment apart that
-# are the same.
-save_settled_screen() {
-    picture=$1 limit=$2
-    start=$(date +%s)
-    import -window root "$picture"
-    while :; do
-        sleep 0.5
-        import -window root "$picture.next.png"
-        if cmp -s "$picture" "$picture.next.png"; then
-            rm -f "$picture.next.png"
-            return
-        fi
-        mv "$picture.next.png" "$picture"
-        [ $(($(date +%s) - start)) -lt "$limit" ] || return
     done
 }

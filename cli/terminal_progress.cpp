@@ -1,7 +1,7 @@
 #include "cli/terminal_progress.h"
 
 #include "browse/byte_amount.h"
-#include "browse/printable_text.h"
+#include "cli/failure_text.h"
 #include "cli/stop_signals.h"
 
 #include <cstdio>
@@ -46,7 +46,8 @@ bool TerminalProgress::Report(const PassProgressState& state) {
                           static_cast<unsigned long long>(state.entriesDone),
                           static_cast<unsigned long long>(state.entriesTotal),
                           ByteAmountText(static_cast<uint64_t>(rate)).c_str());
-            m_line.Show(counts + PrintableText(state.currentEntry));
+            // The entry as `list` names it.
+            m_line.Show(counts + EntryPathText(state.currentEntry));
         }
     }
     return !Interrupted();

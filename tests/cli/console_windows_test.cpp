@@ -140,7 +140,8 @@ TEST(ConsoleStatusLine, ProgressIsShownDuringThePassAndClearedWhenItEnds) {
     const std::wstring shown = console.Shown(0);
     EXPECT_EQ(shown.rfind(L" 50%  ", 0), 0u) << std::string(shown.begin(), shown.end());
     EXPECT_NE(shown.find(L"1/4 files"), std::wstring::npos);
-    EXPECT_NE(shown.find(L"dropper.bin"), std::wstring::npos);
+    // The entry as `list` names it, not with its separator escaped.
+    EXPECT_NE(shown.find(L"  samples/dropper.bin"), std::wstring::npos);
     state.finished = true;
     EXPECT_TRUE(progress.Report(state));
     EXPECT_EQ(console.Shown(0), L"");

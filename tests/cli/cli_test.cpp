@@ -356,6 +356,12 @@ protected:
     std::vector<std::string> WithKey(std::vector<std::string> args) {
         return ::WithKey(m_root.Path(), std::move(args));
     }
+    // Large entries after a small one, for a stop that comes while one is written
+    // (MidEntryPlaces).
+    std::string MidEntryArchive() {
+        const std::string big(64 << 20, 'x');
+        return Archive({Stored("first", "1"), Stored("deep/er/big", big), Stored("big", big)});
+    }
 
     TempDir m_root;
 };
@@ -1246,6 +1252,23 @@ TEST_F(CliTest, KeyFileThatCannotBeReadSaysWhy) {
     }
 }
 
+// Where a stop comes while an entry is written: a new file in folders made for it, or an agreed
+// overwrite of an old file.
+struct MidEntryPlace {
+    const char* what;
+    std::string path; // the entry chosen, with "first" before it
+    DiskState before;
+    DiskState after;
+    DiskState afterKill; // without the temporary file, which a killed run leaves
+};
+const std::vector<MidEntryPlace>& MidEntryPlaces() {
+    static const std::vector<MidEntryPlace> places = {
+        {"new file", "deep/er/big", {}, {"first=1"}, {"deep/", "deep/er/", "first=1"}},
+        {"overwrite", "big", {"big=old"}, {"big=old", "first=1"}, {"big=old", "first=1"}},
+    };
+    return places;
+}
+
 // A temporary file with a mebibyte of an entry in it somewhere below `directory`: a large entry
 // is being written.
 bool TemporaryFileBelow(const fs::path& directory) {
@@ -1421,23 +1444,10 @@ Result RunAndSignal(const fs::path& directory, const std::vector<std::string>& a
 // file as it was, the folders made for the entry gone, status 128 + signal. A killed run (SIGKILL)
 // can leave only its temporary file, never a part of the entry under its name.
 TEST_F(CliTest, StopSignalsMidEntryLeaveNothingUnderTheEntrysName) {
-    const std::string big(64 << 20, 'x');
-    const std::string archive =
-        Archive({Stored("first", "1"), Stored("deep/er/big", big), Stored("big", big)});
-    struct Case {
-        const char* place;
-        std::string path; // the entry chosen
-        DiskState before;
-        DiskState after;
-        DiskState afterKill; // without the temporary file, which a kill leaves
-    };
-    const Case cases[] = {
-        {"new file", "deep/er/big", {}, {"first=1"}, {"deep/", "deep/er/", "first=1"}},
-        {"overwrite", "big", {"big=old"}, {"big=old", "first=1"}, {"big=old", "first=1"}},
-    };
-    for (const Case& c : cases) {
+    const std::string archive = MidEntryArchive();
+    for (const MidEntryPlace& c : MidEntryPlaces()) {
         for (const int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGKILL}) {
-            SCOPED_TRACE(std::string(c.place) + ", signal " + std::to_string(signal));
+            SCOPED_TRACE(std::string(c.what) + ", signal " + std::to_string(signal));
             fs::remove_all(m_root / "out");
             CreateDiskState(m_root / "out", c.before);
             bool sent = false;
@@ -1638,19 +1648,7 @@ Result RunAndDeliverEvent(const std::vector<std::string>& args, const std::funct
 // POSIX systems, with nothing under the entry's name, no temporary file, an old file as it was,
 // the folders made for the entry gone, and its own status and words.
 TEST_F(CliTest, ConsoleEventsMidEntryLeaveNothingUnderTheEntrysName) {
-    const std::string big(64 << 20, 'x');
-    const std::string archive =
-        Archive({Stored("first", "1"), Stored("deep/er/big", big), Stored("big", big)});
-    struct Place {
-        const char* what;
-        std::string path; // the entry chosen
-        DiskState before;
-        DiskState after;
-    };
-    const Place places[] = {
-        {"new file", "deep/er/big", {}, {"first=1"}},
-        {"overwrite", "big", {"big=old"}, {"big=old", "first=1"}},
-    };
+    const std::string archive = MidEntryArchive();
     const struct {
         DWORD event;
         int status;
@@ -1658,7 +1656,7 @@ TEST_F(CliTest, ConsoleEventsMidEntryLeaveNothingUnderTheEntrysName) {
     } events[] = {{CTRL_C_EVENT, 130, "interrupted"},
                   {CTRL_BREAK_EVENT, 149, "interrupted by Ctrl+Break"},
                   {CTRL_CLOSE_EVENT, 129, "interrupted: the console was closed"}};
-    for (const Place& place : places) {
+    for (const MidEntryPlace& place : MidEntryPlaces()) {
         for (const auto& e : events) {
             SCOPED_TRACE(std::string(place.what) + ", " + e.words);
             fs::remove_all(m_root / "out");

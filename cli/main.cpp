@@ -53,8 +53,8 @@ int main(int argc, char** argv) {
     // of the command line is never shown the toolkit's own message for it.
     wxDisableAsserts();
     PrepareStandardStreams();
-    // Ctrl+C while the key file and the archive are checked ends the program as it does between
-    // passes.
+    // Ctrl+C before the first pass, while the key file is checked, ends the program as it does
+    // between passes.
     HandleStopSignalsFromStart();
 
     CLI::App program("Lists, extracts and checks quarantine ZIP archives whose entries are "

@@ -287,9 +287,12 @@ bool OutputFile::State::StageNew(mode_t umask) {
             kind = Kind::unnamedNew;
             return true;
         }
-        // The kernel or the file system knows no unnamed files (or refuses them for a reason
-        // that the named temporary file meets again and reports as before).
-        *unnamedFiles = false;
+        // Any refusal falls back to a named temporary file, which meets a full disk or a
+        // missing permission again and reports it as before. A kernel (EISDIR) or a file system
+        // (EOPNOTSUPP) that knows no unnamed files is not asked again.
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+            *unnamedFiles = false;
+        }
     }
 #else
     *unnamedFiles = false;

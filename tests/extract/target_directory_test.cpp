@@ -192,6 +192,13 @@ const StagedCase kStagedCases[] = {
      true,
      0,
      {"a=new content"}},
+    // Any refusal is met again by the named temporary file, which reports it as before.
+    {"UnnamedFileRefusedOnce",
+     {{SystemCall::openat, ".", ENOSPC}},
+     Ending::commit,
+     true,
+     0,
+     {"a=new content"}},
     {"NamedTemporaryFailed", {{SystemCall::openat, ".", EOPNOTSUPP}}, Ending::fail, true, 0, {}},
     // No /proc to link through, or a file system that refuses: the bytes are copied.
     {"NoProc", {{SystemCall::linkat, "a", ENOENT}}, Ending::commit, false, 0, {"a=new content"}},

@@ -199,8 +199,8 @@ struct OutputFile::State {
     bool TakeOverPlace(const struct stat& place, mode_t umask, UniqueFd& existing);
     // The temporary file beside the place, which Commit renames onto it.
     bool CreateTemporary(std::mt19937_64& random, Kind temporaryKind);
-    // A temporary file for the place, where nothing may stand: without a name where the file
-    // system makes one (`unnamed`), otherwise a named one beside the place.
+    // A temporary file for the place, where nothing may stand: without a name where the system
+    // makes such files there, otherwise a named one beside the place.
     bool StageNew(mode_t umask);
     // Gives the unnamed temporary file its place, never over anything that stands there by then
     // (failed, with EEXIST).

@@ -17,12 +17,6 @@ EntryDataResult ExtractEntry(archive_handle* archive, TargetDirectory& target,
                              const EntryToWrite& entry, ExtractionPrompter& prompter,
                              EntryDataBuffer& buffer, ProgressMeter& progress,
                              MeasuringSink* measure) {
-    const PlaceKind place = target.Inspect(entry.path);
-    // A link counts as an existing file: answering Yes replaces the link, never its target.
-    const bool occupied = place == PlaceKind::file || place == PlaceKind::link;
-    if (occupied && !prompter.AskOverwrite(entry.targetPath))
-        return {EntryOutcome::kept, {}};
-
     EntryDataResult result{EntryOutcome::failed, {}};
     if (!target.MakeParents(entry.path)) {
         result.failure = OfEntry(SystemFailure(FailureKind::createDirectory, errno), entry,
@@ -31,12 +25,26 @@ EntryDataResult ExtractEntry(archive_handle* archive, TargetDirectory& target,
         return result;
     }
 
+    // A new file is created at once: in a large directory a look at its place beforehand costs
+    // as much as the creation. Only when that fails is the place looked at, and a file or link
+    // found there is an existing file to ask about (answering Yes replaces a link, never its
+    // target); anything else fails as the creation did.
     OutputFile output;
-    if (!target.OpenOutput(entry.path, occupied, output)) {
+    const auto openFailed = [&](int error) {
         result.failure =
-            OfEntry(SystemFailure(FailureKind::openFile, errno), entry, entry.targetPath);
+            OfEntry(SystemFailure(FailureKind::openFile, error), entry, entry.targetPath);
         prompter.ReportFailure(result.failure);
         return result;
+    };
+    if (!target.OpenOutput(entry.path, false, output)) {
+        const int createError = errno;
+        const PlaceKind place = target.Inspect(entry.path);
+        if (place != PlaceKind::file && place != PlaceKind::link)
+            return openFailed(createError);
+        if (!prompter.AskOverwrite(entry.targetPath))
+            return {EntryOutcome::kept, {}};
+        if (!target.OpenOutput(entry.path, true, output))
+            return openFailed(errno);
     }
     if (entry.modificationTime)
         output.SetModificationTime(*entry.modificationTime);

@@ -57,8 +57,8 @@ public:
     // the time of its writing.
     void SetModificationTime(int64_t seconds);
     // The entry is good: a new file is closed; a replacement is flushed and renamed into place; a
-    // staged new file is renamed onto its place, never over anything that appeared there
-    // meanwhile. False when that fails; the old file is then untouched and the temporary file
+    // staged new file is linked or renamed onto its place, never over anything that appeared
+    // there meanwhile. False when that fails; the old file is then untouched and the temporary file
     // gone.
     bool Commit();
     // The entry failed: a new file, or one written in place, stays as written so far; a
@@ -89,9 +89,11 @@ public:
     };
     Opening Open(const NativePath& path);
 
-    // From now on a new file too is written to a temporary file beside its place and renamed onto
-    // it at Commit: nothing that failed its check, or was cut short by a failure, an interrupt or
-    // a killed process, ever stands under an entry's name.
+    // From now on a new file too is written to a temporary file and given its place at Commit:
+    // nothing that failed its check, or was cut short by a failure, an interrupt or a killed
+    // process, ever stands under an entry's name. Where the system makes them (POSIX systems
+    // with unnamed files), the temporary file has no name, so that nothing at all is left of such
+    // an entry; otherwise it is a named one beside the place.
     void StageNewFiles();
 
     PlaceKind Inspect(std::string_view entryPath);

@@ -121,12 +121,39 @@ bool RenameWithoutReplacing(int directory, const char* from, const char* to) {
     return true;
 }
 
+// Copies the whole of `from` to `to`, both at offset 0.
+bool CopyFile(int from, int to) {
+    std::vector<char> buffer(1 << 16);
+    for (off_t at = 0;;) {
+        const ssize_t got = pread(from, buffer.data(), buffer.size(), at);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return got == 0;
+        }
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = write(to, buffer.data() + done, static_cast<size_t>(got - done));
+            if (put < 0 && errno == EINTR) {
+                continue;
+            }
+            if (put <= 0) {
+                return false;
+            }
+            done += put;
+        }
+        at += got;
+    }
+}
+
 } // namespace
 
 struct OutputFile::State {
     // inPlace: the existing file itself, where no temporary file could be made beside it.
-    // stagedNew: a temporary file for a place where nothing stands.
-    enum class Kind { none, created, replacement, inPlace, stagedNew };
+    // stagedNew: a temporary file for a place where nothing stands. unnamedNew: the same without
+    // a name until Commit links it to its place, so that nothing at all is left of an entry that
+    // fails or a process that is killed.
+    enum class Kind { none, created, replacement, inPlace, stagedNew, unnamedNew };
     Kind kind = Kind::none;
     UniqueFd file;
     // In place, the old file is truncated only once the entry's first bytes (or its end) arrive:
@@ -140,6 +167,10 @@ struct OutputFile::State {
     uid_t owner = 0;
     gid_t group = 0;
     bool keepOwner = false;
+    // The target directory's, for a staged new file: names for temporary files, and whether
+    // unnamed ones can be made and linked there.
+    std::mt19937_64* random = nullptr;
+    bool* unnamedFiles = nullptr;
 
     void RemoveTemporary() { unlinkat(directory.Get(), temporaryName.c_str(), 0); }
 
@@ -168,8 +199,16 @@ struct OutputFile::State {
     bool TakeOverPlace(const struct stat& place, mode_t umask, UniqueFd& existing);
     // The temporary file beside the place, which Commit renames onto it.
     bool CreateTemporary(std::mt19937_64& random, Kind temporaryKind);
-    // A temporary file for the place, where nothing may stand.
-    bool StageNew(mode_t umask, std::mt19937_64& random);
+    // A temporary file for the place, where nothing may stand: without a name where the system
+    // makes such files there, otherwise a named one beside the place.
+    bool StageNew(mode_t umask);
+    // Gives the unnamed temporary file its place, never over anything that stands there by then
+    // (failed, with EEXIST).
+    enum class Linking { linked, failed, unavailable };
+    Linking LinkUnnamed();
+    // Where the system cannot link it: its bytes go to a named temporary file, which then takes
+    // the place as one made so from the start, and the next files are named from the start.
+    bool CopyToNamedTemporary();
     // The existing file itself, for a directory that takes no new file.
     bool WriteInPlace(UniqueFd existing);
 };
@@ -229,7 +268,7 @@ bool OutputFile::State::CreateTemporary(std::mt19937_64& random, Kind temporaryK
     return false;
 }
 
-bool OutputFile::State::StageNew(mode_t umask, std::mt19937_64& random) {
+bool OutputFile::State::StageNew(mode_t umask) {
     struct stat place;
     if (fstatat(directory.Get(), name.c_str(), &place, AT_SYMLINK_NOFOLLOW) == 0) {
         errno = EEXIST;
@@ -239,7 +278,55 @@ bool OutputFile::State::StageNew(mode_t umask, std::mt19937_64& random) {
         return false;
     }
     finalMode = kNewFileMode & ~umask;
-    return CreateTemporary(random, Kind::stagedNew);
+#ifdef O_TMPFILE
+    if (*unnamedFiles) {
+        // Readable too: where the link is refused at the end, its bytes are copied.
+        file.Reset(
+            openat(directory.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, kTemporaryFileMode));
+        if (file.IsOpen()) {
+            kind = Kind::unnamedNew;
+            return true;
+        }
+        // Any refusal falls back to a named temporary file, which meets a full disk or a
+        // missing permission again and reports it as before. A kernel (EISDIR) or a file system
+        // (EOPNOTSUPP) that knows no unnamed files is not asked again.
+        if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
+            *unnamedFiles = false;
+        }
+    }
+#else
+    *unnamedFiles = false;
+#endif
+    return CreateTemporary(*random, Kind::stagedNew);
+}
+
+OutputFile::State::Linking OutputFile::State::LinkUnnamed() {
+    const std::string self = "/proc/self/fd/" + std::to_string(file.Get());
+    if (linkat(AT_FDCWD, self.c_str(), directory.Get(), name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+        return errno == EEXIST ? Linking::failed : Linking::unavailable;
+    }
+    // A late report of the file system comes after the file has its name: the name goes again,
+    // as no unchecked file may stand under it.
+    if (file.Close()) {
+        return Linking::linked;
+    }
+    const int error = errno;
+    unlinkat(directory.Get(), name.c_str(), 0);
+    errno = error;
+    return Linking::failed;
+}
+
+bool OutputFile::State::CopyToNamedTemporary() {
+    *unnamedFiles = false;
+    const UniqueFd written = std::move(file);
+    if (!CreateTemporary(*random, Kind::stagedNew)) {
+        return false;
+    }
+    if (!CopyFile(written.Get(), file.Get())) {
+        RemoveTemporary();
+        return false;
+    }
+    return true;
 }
 
 bool OutputFile::State::WriteInPlace(UniqueFd existing) {
@@ -292,23 +379,40 @@ bool OutputFile::Commit() {
         s.kind = State::Kind::none;
         return s.file.Close() && truncated;
     }
-    if (s.kind != State::Kind::replacement && s.kind != State::Kind::stagedNew) {
+    if (s.kind != State::Kind::replacement && s.kind != State::Kind::stagedNew &&
+        s.kind != State::Kind::unnamedNew) {
         return false;
     }
     const bool replacing = s.kind == State::Kind::replacement;
+    const bool unnamed = s.kind == State::Kind::unnamedNew;
     s.kind = State::Kind::none;
     // A replacement is on disk before the rename, so that a crash never leaves a damaged file in
     // the old one's place. A new file is not flushed, as one created at its place never was: an
     // fsync per file would cost more than the whole write of a small one, and a killed process
-    // leaves the temporary file, not a part of the entry under its name. The mode and owner are
-    // the old file's, as an overwrite in place kept them; where the file system cannot take them
-    // the file keeps the stricter temporary mode and our ownership.
+    // leaves at most the temporary file, not a part of the entry under its name. The mode and
+    // owner are the old file's, as an overwrite in place kept them; where the file system cannot
+    // take them the file keeps the stricter temporary mode and our ownership.
     bool ok = !replacing || fsync(s.file.Get()) == 0;
     const bool modeKept = fchmod(s.file.Get(), s.finalMode) == 0;
     const bool ownerKept = !s.keepOwner || fchown(s.file.Get(), s.owner, s.group) == 0;
     static_cast<void>(modeKept);
     static_cast<void>(ownerKept);
     s.ApplyModificationTime();
+    if (unnamed) {
+        const State::Linking linking = s.LinkUnnamed();
+        if (linking != State::Linking::unavailable) {
+            s.file.Reset();
+            return linking == State::Linking::linked;
+        }
+        if (!s.CopyToNamedTemporary()) {
+            s.kind = State::Kind::none;
+            s.file.Reset();
+            return false;
+        }
+        s.kind = State::Kind::none;
+        static_cast<void>(fchmod(s.file.Get(), s.finalMode));
+        s.ApplyModificationTime();
+    }
     ok = s.file.Close() && ok;
     const int directory = s.directory.Get();
     ok = ok &&
@@ -363,6 +467,8 @@ struct TargetDirectory::State {
     // The levels of the chain that the last MakeParents created, outermost first.
     std::vector<size_t> madeLevels;
     bool stageNewFiles = false;
+    // Until the system shows otherwise, staged new files are made without a name.
+    bool unnamedFiles = true;
     mode_t umask = 0;
     std::mt19937_64 random{std::random_device{}()};
 
@@ -537,7 +643,12 @@ bool TargetDirectory::OpenOutput(std::string_view entryPath, bool replace, Outpu
         if (replace && errno != ENOENT) {
             return false;
         }
-        return s.stageNewFiles ? out.StageNew(s.umask, s.random) : out.CreateNew();
+        if (!s.stageNewFiles) {
+            return out.CreateNew();
+        }
+        out.random = &s.random;
+        out.unnamedFiles = &s.unnamedFiles;
+        return out.StageNew(s.umask);
     }
     UniqueFd existing;
     if (!out.TakeOverPlace(place, s.umask, existing)) {

@@ -1259,18 +1259,20 @@ struct MidEntryPlace {
     std::string path; // the entry chosen, with "first" before it
     DiskState before;
     DiskState after;
-    DiskState afterKill; // without the temporary file, which a killed run leaves
+    DiskState afterKill;       // without the temporary file, which a killed run may leave
+    size_t temporaryAfterKill; // of a replacement: a new file's temporary file has no name
 };
 const std::vector<MidEntryPlace>& MidEntryPlaces() {
     static const std::vector<MidEntryPlace> places = {
-        {"new file", "deep/er/big", {}, {"first=1"}, {"deep/", "deep/er/", "first=1"}},
-        {"overwrite", "big", {"big=old"}, {"big=old", "first=1"}, {"big=old", "first=1"}},
+        {"new file", "deep/er/big", {}, {"first=1"}, {"deep/", "deep/er/", "first=1"}, 0},
+        {"overwrite", "big", {"big=old"}, {"big=old", "first=1"}, {"big=old", "first=1"}, 1},
     };
     return places;
 }
 
+#ifdef _WIN32
 // A temporary file with a mebibyte of an entry in it somewhere below `directory`: a large entry
-// is being written.
+// is being written (on Windows a staged file always has a name).
 bool TemporaryFileBelow(const fs::path& directory) {
     std::error_code error;
     for (fs::recursive_directory_iterator it(directory, error), end; !error && it != end;
@@ -1281,6 +1283,7 @@ bool TemporaryFileBelow(const fs::path& directory) {
     }
     return false;
 }
+#endif
 
 // The disk state without the temporary files, and how many there were.
 DiskState WithoutTemporaryFiles(const DiskState& state, size_t& temporaryFiles) {
@@ -1415,10 +1418,10 @@ TEST_F(CliTest, InterruptLeavesNothingOfTheEntryBehind) {
     EXPECT_EQ(ReadDiskState(m_root / "out"), DiskState({"big=old", "first=1"}));
 }
 
-// Runs the program with its output in files, and sends `signal` once `due` holds (looked at
-// every millisecond); `sent` tells whether it was.
+// Runs the program with its output in files, and sends `signal` once `due` holds for the child
+// (looked at every millisecond); `sent` tells whether it was.
 Result RunAndSignal(const fs::path& directory, const std::vector<std::string>& args,
-                    const std::function<bool()>& due, int signal, bool& sent) {
+                    const std::function<bool(pid_t)>& due, int signal, bool& sent) {
     const std::string out = (directory / "stdout").string();
     const std::string err = (directory / "stderr").string();
     const pid_t child = fork();
@@ -1431,7 +1434,7 @@ Result RunAndSignal(const fs::path& directory, const std::vector<std::string>& a
     sent = false;
     int wait = 0;
     while (waitpid(child, &wait, WNOHANG) == 0) {
-        if (!sent && due()) {
+        if (!sent && due(child)) {
             kill(child, signal);
             sent = true;
         }
@@ -1440,9 +1443,27 @@ Result RunAndSignal(const fs::path& directory, const std::vector<std::string>& a
     return {StatusOf(wait), ReadWholeFile(out), ReadWholeFile(err)};
 }
 
+// A temporary file with a mebibyte of an entry in it, open in the process: a large entry is
+// being written. A new file's has no name; a replacement's is named ".sequestor-" beside the old
+// file.
+bool WritingTemporaryFile(pid_t process) {
+    const fs::path descriptors = "/proc/" + std::to_string(process) + "/fd";
+    std::error_code error;
+    for (fs::directory_iterator it(descriptors, error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string target = fs::read_symlink(it->path(), error).filename().string();
+        struct stat status {};
+        if ((target.rfind(".sequestor-", 0) == 0 || target.rfind("#", 0) == 0) &&
+            stat(it->path().c_str(), &status) == 0 && status.st_size > (1 << 20))
+            return true;
+    }
+    return false;
+}
+
 // A stop signal mid-entry ends the run as Ctrl+C does: nothing under the entry's name, an old
 // file as it was, the folders made for the entry gone, status 128 + signal. A killed run (SIGKILL)
-// can leave only its temporary file, never a part of the entry under its name.
+// leaves nothing of a new file, and at most the temporary file of a replacement, never a part of
+// the entry under its name.
 TEST_F(CliTest, StopSignalsMidEntryLeaveNothingUnderTheEntrysName) {
     const std::string archive = MidEntryArchive();
     for (const MidEntryPlace& c : MidEntryPlaces()) {
@@ -1451,11 +1472,10 @@ TEST_F(CliTest, StopSignalsMidEntryLeaveNothingUnderTheEntrysName) {
             fs::remove_all(m_root / "out");
             CreateDiskState(m_root / "out", c.before);
             bool sent = false;
-            const Result result = RunAndSignal(
-                m_root.Path(),
-                WithKey({"extract", archive, "-d", m_root / "out", "--overwrite", "always", "first",
-                         c.path}),
-                [&] { return TemporaryFileBelow(m_root / "out"); }, signal, sent);
+            const Result result = RunAndSignal(m_root.Path(),
+                                               WithKey({"extract", archive, "-d", m_root / "out",
+                                                        "--overwrite", "always", "first", c.path}),
+                                               WritingTemporaryFile, signal, sent);
             ASSERT_TRUE(sent) << result.err;
             EXPECT_EQ(result.status, 128 + signal) << result.err;
             size_t temporaryFiles = 0;
@@ -1463,7 +1483,7 @@ TEST_F(CliTest, StopSignalsMidEntryLeaveNothingUnderTheEntrysName) {
                 WithoutTemporaryFiles(ReadDiskState(m_root / "out"), temporaryFiles);
             if (signal == SIGKILL) {
                 EXPECT_EQ(state, c.afterKill);
-                EXPECT_EQ(temporaryFiles, 1u);
+                EXPECT_EQ(temporaryFiles, c.temporaryAfterKill);
             } else {
                 EXPECT_EQ(state, c.after);
                 EXPECT_EQ(temporaryFiles, 0u);

@@ -663,6 +663,111 @@ TEST(ExtractionPassDiskFull, OverwrittenFileSurvivesAndNoTemporaryFileIsLeft) {
     EXPECT_EQ(ReadDiskState(out), DiskState({"a=old a"}));
 }
 
+// A prompter that also notes the system's reason for each failure.
+class CausePrompter : public RecordingPrompter {
+public:
+    using RecordingPrompter::RecordingPrompter;
+    void ReportFailure(const PassFailure& failure) override {
+        RecordingPrompter::ReportFailure(failure);
+        errors.push_back(failure.systemError);
+    }
+    std::vector<int> errors;
+};
+
+struct PlaceCase {
+    const char* name;
+    DiskState before; // in the target directory
+    std::deque<bool> answers;
+    std::vector<std::string> shown; // "{D}" stands for the target directory
+    std::vector<int> errors;        // the system's reason for each failure shown
+    DiskState after;
+    bool readOnly = false; // the target directory is a read-only file system
+};
+
+void PrintTo(const PlaceCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ExtractionPassPlaces : public testing::TestWithParam<PlaceCase> {};
+
+// The entry "a" (then "later") against each kind of thing that may stand at its place: a file or
+// a link of any kind is an existing file to ask about; anything else fails the entry with the
+// reason its creation failed. The same for new files created at their place (the window) and
+// staged beside it (the command line).
+TEST_P(ExtractionPassPlaces, AskOrFailAsWhatStandsThereCalls) {
+    const PlaceCase& c = GetParam();
+    for (const bool staged : {false, true}) {
+        SCOPED_TRACE(staged ? "staged" : "created at the place");
+        const TempDir root;
+        const fs::path out = root.Path() / "out";
+        fs::create_directories(out);
+        std::optional<SmallFileSystem> disk;
+        if (c.readOnly) {
+            disk.emplace(out);
+            if (!disk->Mounted()) {
+                GTEST_SKIP() << "cannot mount a small file system here";
+            }
+        }
+        CreateDiskState(out, c.before);
+        if (c.readOnly) {
+            ASSERT_EQ(mount(nullptr, out.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+        }
+        zipfix::ArchivePlan plan;
+        plan.entries = {Entry("a", "new a"), Entry("later", "later")};
+        const Bytes archive = zipfix::build_zip(plan);
+        WriteWholeFile(root / "archive.zip", archive.data(), archive.size());
+        const KeyFile keyFile(root / "key", zipfix::binary_password());
+        wxArrayString files;
+        files.Add("a");
+        files.Add("later");
+        const SelectionSet selection(wxArrayString(), files);
+        CausePrompter prompter(c.answers);
+        ExtractionSettings settings;
+        settings.stageNewFiles = staged;
+        ExtractionPass(selection, prompter, nullptr, settings)
+            .Run((root / "archive.zip").c_str(), {out.string(), wxString::FromUTF8(out.string())});
+        EXPECT_EQ(prompter.Shown(), Expand(c.shown, "{D}", out.string()));
+        EXPECT_EQ(prompter.errors, c.errors);
+        EXPECT_EQ(prompter.UnusedAnswers(), 0u);
+        EXPECT_EQ(ReadDiskState(out), c.after);
+    }
+}
+
+const char* const kQuestion = "Question: File '{D}/a' already exists. Overwrite?";
+const char* const kOpenFailed = "Error: Failed to open file '{D}/a";
+
+const PlaceCase kPlaceCases[] = {
+    {"Nothing", {}, {}, {}, {}, {"a=new a", "later=later"}},
+    {"File", {"a=old"}, {false}, {kQuestion}, {}, {"a=old", "later=later"}},
+    {"LinkToAFile",
+     {"a -> f", "f=old"},
+     {false},
+     {kQuestion},
+     {},
+     {"a -> f", "f=old", "later=later"}},
+    {"LinkToADirectory",
+     {"a -> d", "d/"},
+     {false},
+     {kQuestion},
+     {},
+     {"a -> d", "d/", "later=later"}},
+    {"DanglingLink", {"a -> nowhere"}, {false}, {kQuestion}, {}, {"a -> nowhere", "later=later"}},
+    {"Directory", {"a/"}, {}, {kOpenFailed}, {EEXIST}, {"a/"}},
+    {"Fifo", {"a|fifo"}, {}, {kOpenFailed}, {EEXIST}, {"a|fifo"}},
+    {"Socket", {"a|socket"}, {}, {kOpenFailed}, {EEXIST}, {"a|socket"}},
+    {"NewFileOnAReadOnlyFileSystem", {}, {}, {kOpenFailed}, {EROFS}, {}, true},
+    {"FileOnAReadOnlyFileSystem",
+     {"a=old"},
+     {true},
+     {kQuestion, kOpenFailed},
+     {EROFS},
+     {"a=old"},
+     true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ExtractionPassPlaces, testing::ValuesIn(kPlaceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // What an accountant that asks for digests is told of each written entry: measured from the
 // bytes as they were written, in pieces small and large (the large ones measured on a thread of
 // their own), whether the reader checked a CRC-32 or the sink had to compute it. The one-shot

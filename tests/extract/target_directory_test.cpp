@@ -30,18 +30,31 @@ const char* const kTemporary = ".sequestor-*";
 enum class Ending { commit, fail, discard };
 
 // One entry "a" written into the target directory `out` as the pass writes it: inspected, its
-// place prepared, opened (overwriting whatever is there), its bytes written, then ended.
+// place prepared, opened (overwriting whatever is there), its bytes written, then ended. With
+// `staged`, a new file is staged as the command line stages it.
 struct Writing {
     bool opened = false;
     int openError = 0;
     bool committed = false;
+    int commitError = 0;
     bool faultsFired = false;
+    bool namedTemporaryWhileWriting = false; // a ".sequestor-" file stood beside the place
 };
 
+bool NamedTemporaryIn(const fs::path& directory) {
+    for (const fs::directory_entry& entry : fs::directory_iterator(directory)) {
+        if (entry.path().filename().string().rfind(".sequestor-", 0) == 0)
+            return true;
+    }
+    return false;
+}
+
 Writing WriteEntry(const fs::path& out, const std::string& content, Ending ending,
-                   std::vector<SystemCallFault> faults) {
+                   std::vector<SystemCallFault> faults, bool staged = false) {
     TargetDirectory target;
     EXPECT_EQ(target.Open(out.string()), TargetDirectory::Opening::opened);
+    if (staged)
+        target.StageNewFiles();
     const PlaceKind place = target.Inspect("a");
     EXPECT_TRUE(target.MakeParents("a"));
     const ArmedSystemCallFaults armed(std::move(faults));
@@ -57,9 +70,11 @@ Writing WriteEntry(const fs::path& out, const std::string& content, Ending endin
     if (!content.empty()) {
         EXPECT_TRUE(output.Write(content.data(), content.size()));
     }
+    writing.namedTemporaryWhileWriting = NamedTemporaryIn(out);
     switch (ending) {
     case Ending::commit:
         writing.committed = output.Commit();
+        writing.commitError = writing.committed ? 0 : errno;
         break;
     case Ending::fail:
         output.Fail();
@@ -118,6 +133,102 @@ const FinishCase kFinishCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Calls, FinishingFails, testing::ValuesIn(kFinishCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+struct StagedCase {
+    const char* name;
+    std::vector<SystemCallFault> faults;
+    Ending ending;
+    bool namedTemporary; // a named temporary file is made, where no unnamed one can be
+    int commitError;     // 0: committed
+    DiskState after;
+};
+
+void PrintTo(const StagedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class StagedNewFile : public testing::TestWithParam<StagedCase> {};
+
+// A staged new file is written without a name and linked to its place at the end, so that an
+// entry that fails or is stopped leaves nothing; where the system makes no unnamed file, or
+// cannot link one, a named temporary file stands in. A name that appears meanwhile is never
+// replaced, and the file always ends with a new file's mode.
+TEST_P(StagedNewFile, TakesItsPlaceOnlyWhenCommittedAndNeverOverAnything) {
+    const StagedCase& c = GetParam();
+    const TempDir root;
+    const fs::path out = root.Path() / "out";
+    fs::create_directories(out);
+    const Writing writing = WriteEntry(out, "new content", c.ending, c.faults, true);
+    ASSERT_TRUE(writing.opened);
+    EXPECT_TRUE(writing.faultsFired);
+    EXPECT_EQ(writing.namedTemporaryWhileWriting, c.namedTemporary);
+    if (c.ending == Ending::commit) {
+        EXPECT_EQ(writing.committed, c.commitError == 0);
+        EXPECT_EQ(writing.commitError, c.commitError);
+    }
+    EXPECT_EQ(ReadDiskState(out), c.after);
+    if (writing.committed) {
+        const mode_t mask = umask(0);
+        umask(mask);
+        struct stat status {};
+        ASSERT_EQ(stat((out / "a").c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0666 & ~mask);
+    }
+}
+
+const StagedCase kStagedCases[] = {
+    {"Committed", {}, Ending::commit, false, 0, {"a=new content"}},
+    {"Failed", {}, Ending::fail, false, 0, {}},
+    {"Discarded", {}, Ending::discard, false, 0, {}},
+    {"NoUnnamedFilesOnThisFileSystem",
+     {{SystemCall::openat, ".", EOPNOTSUPP}},
+     Ending::commit,
+     true,
+     0,
+     {"a=new content"}},
+    {"NoUnnamedFilesInThisKernel",
+     {{SystemCall::openat, ".", EISDIR}},
+     Ending::commit,
+     true,
+     0,
+     {"a=new content"}},
+    // Any refusal is met again by the named temporary file, which reports it as before.
+    {"UnnamedFileRefusedOnce",
+     {{SystemCall::openat, ".", ENOSPC}},
+     Ending::commit,
+     true,
+     0,
+     {"a=new content"}},
+    {"NamedTemporaryFailed", {{SystemCall::openat, ".", EOPNOTSUPP}}, Ending::fail, true, 0, {}},
+    // No /proc to link through, or a file system that refuses: the bytes are copied.
+    {"NoProc", {{SystemCall::linkat, "a", ENOENT}}, Ending::commit, false, 0, {"a=new content"}},
+    {"LinkRefused",
+     {{SystemCall::linkat, "a", EPERM}},
+     Ending::commit,
+     false,
+     0,
+     {"a=new content"}},
+    // A late report of the file system: the checked file is not left under the name.
+    {"NotClosed", {{SystemCall::close, "#*", EIO}}, Ending::commit, false, EIO, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ways, StagedNewFile, testing::ValuesIn(kStagedCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A file that appears at the place while the entry is written stays as it is, and the entry
+// fails as its place was taken.
+TEST(StagedNewFileRace, NameTakenBeforeTheLinkIsKept) {
+    const TempDir root;
+    const fs::path out = root.Path() / "out";
+    fs::create_directories(out);
+    const Writing writing = WriteEntry(
+        out, "new content", Ending::commit,
+        {{SystemCall::linkat, "a", 0, [&] { CreateDiskState(out, {"a=other"}); }}}, true);
+    EXPECT_TRUE(writing.faultsFired);
+    EXPECT_FALSE(writing.committed);
+    EXPECT_EQ(writing.commitError, EEXIST);
+    EXPECT_EQ(ReadDiskState(out), DiskState({"a=other"}));
+}
 
 struct InPlaceCase {
     const char* name;

@@ -97,6 +97,7 @@ int __real_openat64(int directory, const char* name, int flags, ...);
 int __real_fsync(int fd);
 int __real_close(int fd);
 int __real_renameat(int fromDirectory, const char* from, int toDirectory, const char* to);
+int __real_linkat(int fromDirectory, const char* from, int toDirectory, const char* to, int flags);
 
 int __wrap_openat(int directory, const char* name, int flags, ...) {
     va_list arguments;
@@ -134,6 +135,12 @@ int __wrap_renameat(int fromDirectory, const char* from, int toDirectory, const 
     if (AnyArmed(SystemCall::renameat) && Take(SystemCall::renameat, to))
         return -1;
     return __real_renameat(fromDirectory, from, toDirectory, to);
+}
+
+int __wrap_linkat(int fromDirectory, const char* from, int toDirectory, const char* to, int flags) {
+    if (AnyArmed(SystemCall::linkat) && Take(SystemCall::linkat, to))
+        return -1;
+    return __real_linkat(fromDirectory, from, toDirectory, to, flags);
 }
 
 } // extern "C"

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-enum class SystemCall { openat, fsync, close, renameat };
+enum class SystemCall { openat, fsync, close, renameat, linkat };
 
 struct SystemCallFault {
     SystemCall call;
-    // The file the call is about: the name opened, the new name of a rename, and for fsync and
-    // close the last component of the descriptor's path. A trailing "*" matches any rest.
+    // The file the call is about: the name opened, the new name of a rename or a link, and for
+    // fsync and close the last component of the descriptor's path. A trailing "*" matches any rest.
     std::string name;
     // The first matching call fails with this error number (a failed close still closes)...
     int error = 0;

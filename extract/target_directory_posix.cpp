@@ -121,6 +121,23 @@ bool RenameWithoutReplacing(int directory, const char* from, const char* to) {
     return true;
 }
 
+// Writes all `length` bytes, going on after interruptions.
+bool WriteAll(int fd, const void* data, size_t length) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    while (length > 0) {
+        const ssize_t written = write(fd, bytes, length);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        bytes += written;
+        length -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
 // Copies the whole of `from` to `to`, both at offset 0.
 bool CopyFile(int from, int to) {
     std::vector<char> buffer(1 << 16);
@@ -132,15 +149,8 @@ bool CopyFile(int from, int to) {
         if (got <= 0) {
             return got == 0;
         }
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = write(to, buffer.data() + done, static_cast<size_t>(got - done));
-            if (put < 0 && errno == EINTR) {
-                continue;
-            }
-            if (put <= 0) {
-                return false;
-            }
-            done += put;
+        if (!WriteAll(to, buffer.data(), static_cast<size_t>(got))) {
+            return false;
         }
         at += got;
     }
@@ -349,19 +359,7 @@ bool OutputFile::Write(const void* data, size_t length) {
     if (!m_state->TruncateIfPending()) {
         return false;
     }
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    while (length > 0) {
-        const ssize_t written = write(m_state->file.Get(), bytes, length);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        bytes += written;
-        length -= static_cast<size_t>(written);
-    }
-    return true;
+    return WriteAll(m_state->file.Get(), data, length);
 }
 
 void OutputFile::SetModificationTime(int64_t seconds) {

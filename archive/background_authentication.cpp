@@ -25,7 +25,6 @@ std::unique_ptr<BackgroundAuthentication> BackgroundAuthentication::start(Reader
     std::unique_ptr<BackgroundAuthentication> task(new (std::nothrow) BackgroundAuthentication(
         worker, aes, aes.keystream(), data_length, std::move(memory)));
     if (task != nullptr) {
-        const std::lock_guard<std::mutex> lock(worker.mutex());
         worker.join(*task);
     }
     return task;

@@ -32,7 +32,6 @@ std::unique_ptr<DecodeAhead> DecodeAhead::start(ReaderWorker& worker, archive_ha
     std::unique_ptr<DecodeAhead> ahead(
         new (std::nothrow) DecodeAhead(worker, archive, reader, capacity, std::move(memory)));
     if (ahead != nullptr) {
-        const std::lock_guard<std::mutex> lock(worker.mutex());
         worker.join(*ahead);
     }
     return ahead;

@@ -20,7 +20,6 @@ std::unique_ptr<DecryptAhead> DecryptAhead::start(ReaderWorker& worker, EntryRea
     std::unique_ptr<DecryptAhead> ahead(
         new (std::nothrow) DecryptAhead(worker, reader, keys, capacity, std::move(memory)));
     if (ahead != nullptr) {
-        const std::lock_guard<std::mutex> lock(worker.mutex());
         worker.join(*ahead);
     }
     return ahead;

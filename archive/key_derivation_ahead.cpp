@@ -26,7 +26,6 @@ std::unique_ptr<KeyDerivationAhead> KeyDerivationAhead::start(ReaderWorker& work
     if (password_length > 0) {
         std::memcpy(memory + SLOT_COUNT * sizeof(Slot), password, password_length);
     }
-    const std::lock_guard<std::mutex> lock(worker.mutex());
     worker.join(*ahead);
     return ahead;
 }

@@ -68,6 +68,7 @@ ReaderWorker::~ReaderWorker() {
 }
 
 void ReaderWorker::join(WorkerTask& task) {
+    const std::lock_guard<std::mutex> lock(m_mutex);
     for (WorkerTask*& slot : m_tasks) {
         if (slot == nullptr) {
             slot = &task;

@@ -42,9 +42,9 @@ public:
     void caller_wait(std::unique_lock<std::mutex>& lock) { m_caller_wake.wait(lock); }
     void wake_caller() { m_caller_wake.notify_all(); }
 
-    // Under the lock. A task joins at most once; leaving waits until a unit of it that is running
-    // has ended, so the task can be destroyed right after. A unit that waits inside must see, by
-    // its own means, that its task is leaving.
+    // A task joins at most once (taking the lock itself); leaving, under the lock, waits until a
+    // unit of it that is running has ended, so the task can be destroyed right after. A unit that
+    // waits inside must see, by its own means, that its task is leaving.
     void join(WorkerTask& task);
     void leave(WorkerTask& task, std::unique_lock<std::mutex>& lock);
 

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -115,7 +116,7 @@ int SelectByPaths(const std::string& archivePath, const std::vector<std::string>
     selectedItems.insert(selectedItems.end(), filesOfFolders.begin(), filesOfFolders.end());
     wxArrayString folders;
     wxArrayString files;
-    CollectSelectionPaths(selectedItems, folders, files);
+    CollectSelectionPaths(std::move(selectedItems), folders, files);
     selection = std::make_unique<SelectionSet>(folders, files);
     return 0;
 }

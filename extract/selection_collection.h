@@ -32,7 +32,7 @@ std::vector<SelectedItem> SelectedItemsOf(const SelectableTree& tree,
 // otherwise they are rebuilt: the folder paths in order less those that another selected folder
 // covers (it adds nothing: the pass visits every entry once), and the file paths in order less
 // those that a selected folder covers. Returns the number of items.
-int CollectSelectionPaths(const std::vector<SelectedItem>& items, wxArrayString& folderPaths,
+int CollectSelectionPaths(std::vector<SelectedItem> items, wxArrayString& folderPaths,
                           wxArrayString& filePaths);
 
 #endif

@@ -25,7 +25,6 @@ size_t HashOf(std::string_view text) {
 
 SelectionSet::SelectionSet(const wxArrayString& folderPaths, const wxArrayString& filePaths)
     : m_separators(wxFileName::GetPathSeparators().utf8_string()) {
-    // Views are taken once every path is in, so the storage no longer moves.
     std::vector<size_t> ends;
     ends.reserve(folderPaths.size() + filePaths.size());
     for (const wxArrayString* paths : {&folderPaths, &filePaths}) {
@@ -35,20 +34,42 @@ SelectionSet::SelectionSet(const wxArrayString& folderPaths, const wxArrayString
             ends.push_back(m_storage.size());
         }
     }
-    size_t index = 0;
-    AddPaths(folderPaths.size(), ends, index, m_folders);
-    AddPaths(filePaths.size(), ends, index, m_files);
+    m_folders.Build(m_storage, ends, 0, folderPaths.size());
+    m_files.Build(m_storage, ends, folderPaths.size(), filePaths.size());
 }
 
-void SelectionSet::AddPaths(size_t count, const std::vector<size_t>& ends, size_t& index,
-                            KeySet& keys) const {
-    keys.reserve(count);
-    for (size_t end = index + count; index < end; ++index) {
+void SelectionSet::PathTable::Build(const std::string& storage, const std::vector<size_t>& ends,
+                                    size_t first, size_t count) {
+    size_t capacity = 1;
+    while (capacity < 2 * count)
+        capacity *= 2;
+    m_slots.assign(count == 0 ? 0 : capacity, Slot{});
+    m_count = count;
+    const size_t mask = capacity - 1;
+    for (size_t index = first; index < first + count; ++index) {
         const size_t begin = index == 0 ? 0 : ends[index - 1];
-        const std::string_view view =
-            std::string_view(m_storage).substr(begin, ends[index] - begin);
-        keys.insert(Key{view, HashOf(view)});
+        const size_t length = ends[index] - begin;
+        const size_t hash = HashOf(std::string_view(storage).substr(begin, length));
+        // A path listed twice takes a second slot; look-ups find the first, which is the same.
+        size_t slot = hash & mask;
+        while (m_slots[slot].used())
+            slot = (slot + 1) & mask;
+        m_slots[slot] = Slot{hash, begin, length};
     }
+}
+
+bool SelectionSet::PathTable::Contains(const std::string& storage, std::string_view path,
+                                       size_t hash) const {
+    if (m_count == 0)
+        return false;
+    const size_t mask = m_slots.size() - 1;
+    for (size_t slot = hash & mask; m_slots[slot].used(); slot = (slot + 1) & mask) {
+        const Slot& candidate = m_slots[slot];
+        if (candidate.hash == hash && candidate.length == path.size() &&
+            std::string_view(storage).substr(candidate.begin, candidate.length) == path)
+            return true;
+    }
+    return false;
 }
 
 bool SelectionSet::IsSeparator(char c) const {
@@ -59,7 +80,7 @@ bool SelectionSet::FindCoveringFolder(std::string_view path, size_t& fullHash) c
     size_t hash = kHashSeed;
     for (size_t i = 0; i < path.size(); ++i) {
         if (!m_folders.empty() && IsSeparator(path[i]) &&
-            m_folders.count(Key{path.substr(0, i), hash}) != 0)
+            m_folders.Contains(m_storage, path.substr(0, i), hash))
             return true;
         hash = ExtendHash(hash, path[i]);
     }
@@ -76,5 +97,5 @@ bool SelectionSet::Matches(std::string_view utf8EntryPath) const {
     size_t fullHash = 0;
     if (FindCoveringFolder(utf8EntryPath, fullHash))
         return true;
-    return m_files.count(Key{utf8EntryPath, fullHash}) != 0;
+    return m_files.Contains(m_storage, utf8EntryPath, fullHash);
 }

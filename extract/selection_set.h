@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 class SelectionSet {
@@ -26,33 +25,37 @@ public:
     bool Matches(std::string_view utf8EntryPath) const;
 
 private:
-    // A path with its hash, so the prefixes of one path are hashed in one pass over it.
-    struct Key {
-        std::string_view path;
-        size_t hash;
+    // A selected path as a piece of the storage, with its hash. Open addressing in one array keeps
+    // a look-up to one probe of the slots and one comparison, with no allocation per path.
+    struct Slot {
+        static constexpr size_t kFree = ~size_t(0);
+        size_t hash = 0;
+        size_t begin = kFree; // where the path starts in the storage
+        size_t length = 0;
+        bool used() const { return begin != kFree; }
     };
-    struct KeyHash {
-        size_t operator()(const Key& key) const noexcept { return key.hash; }
-    };
-    struct KeyEqual {
-        bool operator()(const Key& a, const Key& b) const noexcept {
-            return a.hash == b.hash && a.path == b.path;
-        }
-    };
-    using KeySet = std::unordered_set<Key, KeyHash, KeyEqual>;
+    class PathTable {
+    public:
+        void Build(const std::string& storage, const std::vector<size_t>& ends, size_t first,
+                   size_t count);
+        bool Contains(const std::string& storage, std::string_view path, size_t hash) const;
+        bool empty() const { return m_count == 0; }
 
-    // Keys for the next `count` paths of the storage, whose end offsets `ends` holds.
-    void AddPaths(size_t count, const std::vector<size_t>& ends, size_t& index, KeySet& keys) const;
+    private:
+        std::vector<Slot> m_slots; // a power of two in size, at most half full
+        size_t m_count = 0;
+    };
+
     bool IsSeparator(char c) const;
     // Walks the path once; stops early when a folder prefix covers it. Returns whether it is
     // covered, and the hash of the whole path in `fullHash` when it is not.
     bool FindCoveringFolder(std::string_view path, size_t& fullHash) const;
 
     std::string m_separators;
-    // Every selected path in UTF-8, end to end: the keys view it.
+    // Every selected path in UTF-8, end to end: the slots point into it.
     std::string m_storage;
-    KeySet m_folders;
-    KeySet m_files;
+    PathTable m_folders;
+    PathTable m_files;
 };
 
 #endif

@@ -313,6 +313,31 @@ TEST(SelectionPathOf, EveryNodeShape) {
     EXPECT_EQ(SelectionPathOf(items, nullptr), "");
 }
 
+// Building the paths of many items at once reuses what their shared parent gave; every item
+// still gets the path that it gets alone, empty names anywhere in its chain included.
+TEST(SelectedItemsOf, GivesEachItemItsOwnPathBesideItsSiblings) {
+    const ArchiveTree tree = TreeOf(
+        {"/abs", "//x", "a//b", "a//b2", "a/c", "p///q", "p///r", "e/x", "e/y", "top", "n/m"});
+    const ArchiveTreeItems items(tree);
+    std::vector<SelectableTree::Item> files;
+    std::vector<std::string> filesAlone;
+    tree.VisitInTreeOrder([&](TreeNodeId node, size_t depth) {
+        if (depth == 0)
+            return;
+        const SelectableTree::Item item = ArchiveTreeItems::ItemOf(node);
+        const bool folder = tree.HasChildren(node);
+        const std::string alone =
+            (folder ? "dir " : "file ") + WithSlashes(SelectionPathOf(items, item).utf8_string());
+        EXPECT_EQ(PathsOf(SelectedItemsOf(items, {item})), std::vector<std::string>{alone});
+        if (!folder) {
+            files.push_back(item);
+            filesAlone.push_back(alone);
+        }
+    });
+    ASSERT_EQ(files.size(), 11u);
+    EXPECT_EQ(PathsOf(SelectedItemsOf(items, files)), filesAlone);
+}
+
 // Selecting the empty-named folder in a, through the pass: its path a covers every entry below
 // a, the empty-named folder's own and its siblings', and nothing beside a.
 TEST(SelectionPathOf, EmptyNamedFolderExtractsEverythingBelowItsParent) {

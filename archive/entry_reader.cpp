@@ -346,11 +346,15 @@ int make_entry_reader(const archive_handle& archive, uint64_t data_start,
     if (reader == nullptr) {
         return ARCHIVE_INTERNAL_ERROR;
     }
-    reader->read_buffer.reset(new (std::nothrow) unsigned char[ENTRY_READ_BUFFER_SIZE]);
+    const archive_entry_info& entry = archive.entry_info;
+    // No block is longer than the entry's data, and the buffer is wiped whole at the end: a small
+    // entry's buffer is small.
+    reader->read_buffer_length = static_cast<size_t>(
+        std::max<uint64_t>(std::min<uint64_t>(ENTRY_READ_BUFFER_SIZE, entry.compressed_size), 1));
+    reader->read_buffer.reset(new (std::nothrow) unsigned char[reader->read_buffer_length]);
     if (reader->read_buffer == nullptr) {
         return ARCHIVE_INTERNAL_ERROR;
     }
-    const archive_entry_info& entry = archive.entry_info;
     reader->expected_crc = entry.crc32;
     reader->running_crc = 0;
     reader->method = entry.compression_method;
@@ -500,7 +504,7 @@ EntryReader::~EntryReader() {
     }
     // The buffer may hold decrypted data.
     if (read_buffer != nullptr) {
-        secure_wipe(read_buffer.get(), ENTRY_READ_BUFFER_SIZE);
+        secure_wipe(read_buffer.get(), read_buffer_length);
     }
 }
 

@@ -177,10 +177,12 @@ struct OutputFile::State {
     uid_t owner = 0;
     gid_t group = 0;
     bool keepOwner = false;
-    // The target directory's, for a staged new file: names for temporary files, and whether
-    // unnamed ones can be made and linked there.
+    // The target directory's, for a staged new file: names for temporary files, whether
+    // unnamed ones can be made and linked there, and whether the link can be made from the
+    // descriptor itself.
     std::mt19937_64* random = nullptr;
     bool* unnamedFiles = nullptr;
+    bool* descriptorLinks = nullptr;
 
     void RemoveTemporary() { unlinkat(directory.Get(), temporaryName.c_str(), 0); }
 
@@ -311,9 +313,23 @@ bool OutputFile::State::StageNew(mode_t umask) {
 }
 
 OutputFile::State::Linking OutputFile::State::LinkUnnamed() {
-    const std::string self = "/proc/self/fd/" + std::to_string(file.Get());
-    if (linkat(AT_FDCWD, self.c_str(), directory.Get(), name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
-        return errno == EEXIST ? Linking::failed : Linking::unavailable;
+    bool linked = false;
+#ifdef AT_EMPTY_PATH
+    // From the descriptor itself where the kernel allows it (a path through /proc costs a walk of
+    // four names per file); a kernel that asks for a capability we lack refuses with ENOENT.
+    if (*descriptorLinks) {
+        linked = linkat(file.Get(), "", directory.Get(), name.c_str(), AT_EMPTY_PATH) == 0;
+        if (!linked && errno == EEXIST) {
+            return Linking::failed;
+        }
+        *descriptorLinks = linked;
+    }
+#endif
+    if (!linked) {
+        const std::string self = "/proc/self/fd/" + std::to_string(file.Get());
+        if (linkat(AT_FDCWD, self.c_str(), directory.Get(), name.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+            return errno == EEXIST ? Linking::failed : Linking::unavailable;
+        }
     }
     // A late report of the file system comes after the file has its name: the name goes again,
     // as no unchecked file may stand under it.
@@ -465,8 +481,10 @@ struct TargetDirectory::State {
     // The levels of the chain that the last MakeParents created, outermost first.
     std::vector<size_t> madeLevels;
     bool stageNewFiles = false;
-    // Until the system shows otherwise, staged new files are made without a name.
+    // Until the system shows otherwise, staged new files are made without a name and linked
+    // from their descriptors.
     bool unnamedFiles = true;
+    bool descriptorLinks = true;
     mode_t umask = 0;
     std::mt19937_64 random{std::random_device{}()};
 
@@ -646,6 +664,7 @@ bool TargetDirectory::OpenOutput(std::string_view entryPath, bool replace, Outpu
         }
         out.random = &s.random;
         out.unnamedFiles = &s.unnamedFiles;
+        out.descriptorLinks = &s.descriptorLinks;
         return out.StageNew(s.umask);
     }
     UniqueFd existing;

@@ -200,10 +200,16 @@ const StagedCase kStagedCases[] = {
      0,
      {"a=new content"}},
     {"NamedTemporaryFailed", {{SystemCall::openat, ".", EOPNOTSUPP}}, Ending::fail, true, 0, {}},
-    // No /proc to link through, or a file system that refuses: the bytes are copied.
-    {"NoProc", {{SystemCall::linkat, "a", ENOENT}}, Ending::commit, false, 0, {"a=new content"}},
+    // No link from the descriptor and no /proc to link through, or a file system that refuses
+    // both: the bytes are copied.
+    {"NoLinkFromTheDescriptorNorProc",
+     {{SystemCall::linkat, "a", ENOENT}, {SystemCall::linkat, "a", ENOENT}},
+     Ending::commit,
+     false,
+     0,
+     {"a=new content"}},
     {"LinkRefused",
-     {{SystemCall::linkat, "a", EPERM}},
+     {{SystemCall::linkat, "a", EPERM}, {SystemCall::linkat, "a", EPERM}},
      Ending::commit,
      false,
      0,
@@ -216,18 +222,39 @@ INSTANTIATE_TEST_SUITE_P(Ways, StagedNewFile, testing::ValuesIn(kStagedCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A file that appears at the place while the entry is written stays as it is, and the entry
-// fails as its place was taken.
+// fails as its place was taken, without a second try by another way.
 TEST(StagedNewFileRace, NameTakenBeforeTheLinkIsKept) {
     const TempDir root;
     const fs::path out = root.Path() / "out";
     fs::create_directories(out);
-    const Writing writing = WriteEntry(
-        out, "new content", Ending::commit,
-        {{SystemCall::linkat, "a", 0, [&] { CreateDiskState(out, {"a=other"}); }}}, true);
-    EXPECT_TRUE(writing.faultsFired);
+    bool linkedAgain = false;
+    const Writing writing =
+        WriteEntry(out, "new content", Ending::commit,
+                   {{SystemCall::linkat, "a", 0, [&] { CreateDiskState(out, {"a=other"}); }},
+                    {SystemCall::linkat, "a", 0, [&] { linkedAgain = true; }}},
+                   true);
+    EXPECT_FALSE(linkedAgain);
     EXPECT_FALSE(writing.committed);
     EXPECT_EQ(writing.commitError, EEXIST);
     EXPECT_EQ(ReadDiskState(out), DiskState({"a=other"}));
+}
+
+// Where the kernel links no file from its descriptor alone (it asks for a capability), the link
+// goes through /proc: the file gets its name without ever having had another.
+TEST(StagedNewFileLink, GoesThroughProcWhereTheDescriptorCannotBeLinked) {
+    const TempDir root;
+    const fs::path out = root.Path() / "out";
+    fs::create_directories(out);
+    DiskState beforeSecondLink = {"not reached"};
+    const Writing writing =
+        WriteEntry(out, "new content", Ending::commit,
+                   {{SystemCall::linkat, "a", ENOENT},
+                    {SystemCall::linkat, "a", 0, [&] { beforeSecondLink = ReadDiskState(out); }}},
+                   true);
+    EXPECT_TRUE(writing.faultsFired);
+    EXPECT_TRUE(writing.committed);
+    EXPECT_EQ(beforeSecondLink, DiskState());
+    EXPECT_EQ(ReadDiskState(out), DiskState({"a=new content"}));
 }
 
 struct InPlaceCase {

@@ -29,7 +29,7 @@ enum class Delivery {
 struct EntryReader {
     ~EntryReader(); // stops the worker's part, ends the decompressor and wipes the buffer
     std::unique_ptr<unsigned char[]> read_buffer;
-    size_t read_buffer_length;
+    size_t read_buffer_length; // ENTRY_READ_BUFFER_SIZE, or the entry's data size when smaller
     // The unconsumed part of the read buffer, whatever the delivery; a decompressor's own input
     // fields are set from it for each call and read back after.
     unsigned char* input;

@@ -25,8 +25,8 @@ public:
     bool Matches(std::string_view utf8EntryPath) const;
 
 private:
-    // A selected path as a piece of the storage, with its hash. Open addressing in one array keeps
-    // a look-up to one probe of the slots and one comparison, with no allocation per path.
+    // A selected path as a piece of the storage, with its hash. Open addressing in one array, at
+    // most half full, keeps a look-up to a short run of probes, with no allocation per path.
     struct Slot {
         static constexpr size_t kFree = ~size_t(0);
         size_t hash = 0;

@@ -222,15 +222,30 @@ INSTANTIATE_TEST_SUITE_P(Ways, StagedNewFile, testing::ValuesIn(kStagedCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A file that appears at the place while the entry is written stays as it is, and the entry
-// fails as its place was taken, without a second try by another way.
+// fails as its place was taken.
 TEST(StagedNewFileRace, NameTakenBeforeTheLinkIsKept) {
+    const TempDir root;
+    const fs::path out = root.Path() / "out";
+    fs::create_directories(out);
+    const Writing writing = WriteEntry(
+        out, "new content", Ending::commit,
+        {{SystemCall::linkat, "a", 0, [&] { CreateDiskState(out, {"a=other"}); }}}, true);
+    EXPECT_TRUE(writing.faultsFired);
+    EXPECT_FALSE(writing.committed);
+    EXPECT_EQ(writing.commitError, EEXIST);
+    EXPECT_EQ(ReadDiskState(out), DiskState({"a=other"}));
+}
+
+// A link from the descriptor that finds the name taken ends the entry there: no second link by
+// another way, which could only find the same.
+TEST(StagedNewFileRace, ATakenNameIsNotTriedAgain) {
     const TempDir root;
     const fs::path out = root.Path() / "out";
     fs::create_directories(out);
     bool linkedAgain = false;
     const Writing writing =
         WriteEntry(out, "new content", Ending::commit,
-                   {{SystemCall::linkat, "a", 0, [&] { CreateDiskState(out, {"a=other"}); }},
+                   {{SystemCall::linkat, "a", EEXIST, [&] { CreateDiskState(out, {"a=other"}); }},
                     {SystemCall::linkat, "a", 0, [&] { linkedAgain = true; }}},
                    true);
     EXPECT_FALSE(linkedAgain);

@@ -156,6 +156,15 @@ bool CopyFile(int from, int to) {
     }
 }
 
+// How the target directory makes temporary files: names for the named ones, and what the
+// system has shown it allows. Until it shows otherwise, staged new files are made without a
+// name and linked from their descriptors.
+struct TemporaryFiles {
+    std::mt19937_64 random{std::random_device{}()};
+    bool unnamed = true;
+    bool linkFromDescriptor = true;
+};
+
 } // namespace
 
 struct OutputFile::State {
@@ -177,12 +186,8 @@ struct OutputFile::State {
     uid_t owner = 0;
     gid_t group = 0;
     bool keepOwner = false;
-    // The target directory's, for a staged new file: names for temporary files, whether
-    // unnamed ones can be made and linked there, and whether the link can be made from the
-    // descriptor itself.
-    std::mt19937_64* random = nullptr;
-    bool* unnamedFiles = nullptr;
-    bool* descriptorLinks = nullptr;
+    // The target directory's, for a staged new file.
+    TemporaryFiles* temporaries = nullptr;
 
     void RemoveTemporary() { unlinkat(directory.Get(), temporaryName.c_str(), 0); }
 
@@ -291,7 +296,7 @@ bool OutputFile::State::StageNew(mode_t umask) {
     }
     finalMode = kNewFileMode & ~umask;
 #ifdef O_TMPFILE
-    if (*unnamedFiles) {
+    if (temporaries->unnamed) {
         // Readable too: where the link is refused at the end, its bytes are copied.
         file.Reset(
             openat(directory.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, kTemporaryFileMode));
@@ -303,13 +308,13 @@ bool OutputFile::State::StageNew(mode_t umask) {
         // missing permission again and reports it as before. A kernel (EISDIR) or a file system
         // (EOPNOTSUPP) that knows no unnamed files is not asked again.
         if (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL) {
-            *unnamedFiles = false;
+            temporaries->unnamed = false;
         }
     }
 #else
-    *unnamedFiles = false;
+    temporaries->unnamed = false;
 #endif
-    return CreateTemporary(*random, Kind::stagedNew);
+    return CreateTemporary(temporaries->random, Kind::stagedNew);
 }
 
 OutputFile::State::Linking OutputFile::State::LinkUnnamed() {
@@ -317,12 +322,12 @@ OutputFile::State::Linking OutputFile::State::LinkUnnamed() {
 #ifdef AT_EMPTY_PATH
     // From the descriptor itself where the kernel allows it (a path through /proc costs a walk of
     // four names per file); a kernel that asks for a capability we lack refuses with ENOENT.
-    if (*descriptorLinks) {
+    if (temporaries->linkFromDescriptor) {
         linked = linkat(file.Get(), "", directory.Get(), name.c_str(), AT_EMPTY_PATH) == 0;
         if (!linked && errno == EEXIST) {
             return Linking::failed;
         }
-        *descriptorLinks = linked;
+        temporaries->linkFromDescriptor = linked;
     }
 #endif
     if (!linked) {
@@ -343,9 +348,9 @@ OutputFile::State::Linking OutputFile::State::LinkUnnamed() {
 }
 
 bool OutputFile::State::CopyToNamedTemporary() {
-    *unnamedFiles = false;
+    temporaries->unnamed = false;
     const UniqueFd written = std::move(file);
-    if (!CreateTemporary(*random, Kind::stagedNew)) {
+    if (!CreateTemporary(temporaries->random, Kind::stagedNew)) {
         return false;
     }
     if (!CopyFile(written.Get(), file.Get())) {
@@ -481,12 +486,8 @@ struct TargetDirectory::State {
     // The levels of the chain that the last MakeParents created, outermost first.
     std::vector<size_t> madeLevels;
     bool stageNewFiles = false;
-    // Until the system shows otherwise, staged new files are made without a name and linked
-    // from their descriptors.
-    bool unnamedFiles = true;
-    bool descriptorLinks = true;
     mode_t umask = 0;
-    std::mt19937_64 random{std::random_device{}()};
+    TemporaryFiles temporaries;
 
     void TruncateChain(size_t length) {
         chain.erase(chain.begin() + static_cast<std::ptrdiff_t>(std::min(length, chain.size())),
@@ -662,16 +663,14 @@ bool TargetDirectory::OpenOutput(std::string_view entryPath, bool replace, Outpu
         if (!s.stageNewFiles) {
             return out.CreateNew();
         }
-        out.random = &s.random;
-        out.unnamedFiles = &s.unnamedFiles;
-        out.descriptorLinks = &s.descriptorLinks;
+        out.temporaries = &s.temporaries;
         return out.StageNew(s.umask);
     }
     UniqueFd existing;
     if (!out.TakeOverPlace(place, s.umask, existing)) {
         return false;
     }
-    if (out.CreateTemporary(s.random, OutputFile::State::Kind::replacement)) {
+    if (out.CreateTemporary(s.temporaries.random, OutputFile::State::Kind::replacement)) {
         return true;
     }
     // A directory the user may not write holding a file the user may write: the file is

@@ -17,6 +17,15 @@ EntryDataResult ExtractEntry(archive_handle* archive, TargetDirectory& target,
                              const EntryToWrite& entry, ExtractionPrompter& prompter,
                              EntryDataBuffer& buffer, ProgressMeter& progress,
                              MeasuringSink* measure) {
+    return ExtractEntryFrom(
+        target, entry, prompter,
+        [&](EntryDataSink& sink) { return ReadEntryData(archive, sink, buffer, progress); },
+        measure);
+}
+
+EntryDataResult ExtractEntryFrom(TargetDirectory& target, const EntryToWrite& entry,
+                                 ExtractionPrompter& prompter, const EntryDataSource& read,
+                                 MeasuringSink* measure) {
     EntryDataResult result{EntryOutcome::failed, {}};
     if (!target.MakeParents(entry.path)) {
         result.failure = OfEntry(SystemFailure(FailureKind::createDirectory, errno), entry,
@@ -53,7 +62,7 @@ EntryDataResult ExtractEntry(archive_handle* archive, TargetDirectory& target,
         measure->Start(output, entry.checkedCrc32);
         sink = measure;
     }
-    result = ReadEntryData(archive, *sink, buffer, progress);
+    result = read(*sink);
     if (result.outcome == EntryOutcome::cancelled) {
         output.Discard();
         target.RemoveEmptyMadeDirectories();

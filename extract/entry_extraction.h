@@ -8,6 +8,7 @@
 
 #include <wx/string.h>
 
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -33,6 +34,13 @@ EntryDataResult ExtractEntry(archive_handle* archive, TargetDirectory& target,
                              const EntryToWrite& entry, ExtractionPrompter& prompter,
                              EntryDataBuffer& buffer, ProgressMeter& progress,
                              class MeasuringSink* measure = nullptr);
+
+// The same with the entry's bytes from `read`, which gives them to the sink and says how the
+// entry ended, as ReadEntryData does.
+using EntryDataSource = std::function<EntryDataResult(EntryDataSink& sink)>;
+EntryDataResult ExtractEntryFrom(TargetDirectory& target, const EntryToWrite& entry,
+                                 ExtractionPrompter& prompter, const EntryDataSource& read,
+                                 class MeasuringSink* measure = nullptr);
 
 // The entry's own part of a failure: which entry, where it was going, and its method.
 PassFailure OfEntry(PassFailure failure, const EntryToWrite& entry, const wxString& targetPath);

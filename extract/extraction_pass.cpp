@@ -8,12 +8,15 @@
 #include "extract/entry_extraction.h"
 #include "extract/entry_time.h"
 #include "extract/measuring_sink.h"
+#include "extract/new_file_writer.h"
 #include "extract/target_path.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_set>
 
 namespace {
@@ -127,6 +130,33 @@ EntryDataResult ExtractionPass::ReadToSink(archive_handle* archive, const EntryT
     return result;
 }
 
+bool ExtractionPass::SettleWriter(NewFileWriter& writer, TargetDirectory& directory,
+                                  ExtractionSummary& summary) {
+    for (;;) {
+        NewFileWriter::Finished finished = writer.Finish();
+        summary.written += finished.written;
+        if (finished.stop == NewFileWriter::Stop::none)
+            return true;
+        const ReadAheadEntry stopped = std::move(finished.left.front());
+        finished.left.pop_front();
+        EntryDataResult result{EntryOutcome::failed, finished.failure};
+        if (finished.stop == NewFileWriter::Stop::failed) {
+            result.failure = OfEntry(result.failure, stopped.entry, stopped.entry.targetPath);
+            m_prompter.ReportFailure(result.failure);
+        } else {
+            result = ExtractEntryFrom(directory, stopped.entry, m_prompter,
+                                      [&](EntryDataSink& sink) { return stopped.Replay(sink); });
+        }
+        if (result.outcome == EntryOutcome::failed) {
+            ++summary.failed;
+            return false;
+        }
+        ++(result.outcome == EntryOutcome::written ? summary.written : summary.kept);
+        for (ReadAheadEntry& next : finished.left)
+            writer.Queue(std::move(next));
+    }
+}
+
 void ExtractionPass::ExtractEntries(archive_handle* archive, uint64_t entryCount,
                                     TargetDirectory& directory, const wxString& shownDirectory,
                                     ExtractionSummary& summary) {
@@ -152,6 +182,15 @@ void ExtractionPass::ExtractEntries(archive_handle* archive, uint64_t entryCount
         if (const std::optional<DigestAlgorithm> algorithm = m_settings.accountant->DigestWanted())
             measure.emplace(*algorithm);
     }
+    // With many small entries a pass is bound by the file system: their files are then written on
+    // a second core while the next entries are read. A pass that accounts for every entry, stages
+    // its new files or goes on past failures writes on one thread.
+    std::optional<NewFileWriter> writer;
+    if (m_settings.sink == nullptr && m_settings.accountant == nullptr &&
+        !m_settings.stageNewFiles && !m_settings.keepGoing &&
+        std::thread::hardware_concurrency() > 1)
+        writer.emplace(directory);
+    const auto settle = [&] { return SettleWriter(*writer, directory, summary); };
     uint64_t index = 0;
     bool ended = false;
     // Once the pass has ended, the walk goes on only to account for the entries not reached.
@@ -194,11 +233,41 @@ void ExtractionPass::ExtractEntries(archive_handle* archive, uint64_t entryCount
         MeasuringSink* measuring = measure ? &*measure : nullptr;
         if (measuring != nullptr && m_settings.sink != nullptr)
             measuring->Start(*m_settings.sink, target.checkedCrc32);
-        const EntryDataResult result =
-            m_settings.sink == nullptr
-                ? ExtractEntry(archive, directory, target, m_prompter, buffer, progress, measuring)
-                : ReadToSink(archive, target, measuring != nullptr ? *measuring : *m_settings.sink,
-                             buffer, progress);
+        EntryDataResult result{EntryOutcome::failed, {}};
+        uint64_t bytesCounted = 0; // by the progress, before the entry's outcome is known
+        if (writer && entry.info.uncompressed_size <= NewFileWriter::kLargestEntry) {
+            ReadAheadEntry ahead(target);
+            ReadAheadRecorder recorder(ahead);
+            ahead.read = ReadEntryData(archive, recorder, buffer, progress);
+            bytesCounted = ahead.bytes.size();
+            if (ahead.read.outcome == EntryOutcome::written) {
+                if (!writer->Queue(std::move(ahead)) && !settle())
+                    return end();
+                if (!progress.FinishEntry()) {
+                    summary.cancelled = true;
+                    return end();
+                }
+                return true;
+            }
+            // Nothing of a stopped entry was made yet; a failed one is written as far as it
+            // was read, after every entry before it.
+            if (ahead.read.outcome == EntryOutcome::cancelled)
+                result = ahead.read;
+            else if (!settle())
+                return end();
+            else
+                result = ExtractEntryFrom(directory, target, m_prompter,
+                                          [&](EntryDataSink& sink) { return ahead.Replay(sink); });
+        } else if (writer && !settle()) {
+            return end();
+        } else {
+            result = m_settings.sink == nullptr
+                         ? ExtractEntry(archive, directory, target, m_prompter, buffer, progress,
+                                        measuring)
+                         : ReadToSink(archive, target,
+                                      measuring != nullptr ? *measuring : *m_settings.sink, buffer,
+                                      progress);
+        }
         const WrittenDigest measured = measure ? measure->Finish() : WrittenDigest();
         switch (result.outcome) {
         case EntryOutcome::written:
@@ -210,7 +279,8 @@ void ExtractionPass::ExtractEntries(archive_handle* archive, uint64_t entryCount
             ++summary.kept;
             Account(at, entry, EntryFate::kept, targetPath);
             // Counted as done, so the totals are reached when the pass is.
-            progress.AddBytes(entry.info.uncompressed_size);
+            progress.AddBytes(entry.info.uncompressed_size -
+                              std::min<uint64_t>(bytesCounted, entry.info.uncompressed_size));
             break;
         case EntryOutcome::failed:
             ++summary.failed;
@@ -229,7 +299,11 @@ void ExtractionPass::ExtractEntries(archive_handle* archive, uint64_t entryCount
         }
         return true;
     });
-    if (walked != ARCHIVE_OK)
+    // The entries read ahead were shown as done: they are written even when the user stopped the
+    // pass meanwhile, with what they ask and report, and one of them may end the pass before the
+    // failure that ended the walk.
+    const bool settled = !writer || settle();
+    if (walked != ARCHIVE_OK && settled)
         m_prompter.ReportFailure(ReaderFailure(FailureKind::readArchive, walked));
     if (!summary.cancelled)
         progress.Finish();

@@ -22,6 +22,7 @@ class ProgressMeter;
 class EntryDataBuffer;
 struct EntryDataResult;
 struct EntryToWrite;
+class NewFileWriter;
 
 // The chosen directory: as the file system names it, and as messages show it.
 struct ExtractionTarget {
@@ -82,6 +83,10 @@ private:
     // `written` for a selected file entry with no ".." component; otherwise why it is not.
     EntryFate FateBeforeWriting(const EntryName& name) const;
     bool IsWritten(const EntryName& name) const;
+    // Waits for the writer, and writes the entry it stopped at as the pass writes any entry,
+    // before the pass goes on; false when the pass ends there.
+    bool SettleWriter(NewFileWriter& writer, TargetDirectory& directory,
+                      ExtractionSummary& summary);
     void Account(uint64_t index, const EntryNameReader& entry, EntryFate fate,
                  const wxString& targetPath = {}, const PassFailure* failure = nullptr,
                  const WrittenDigest* digest = nullptr);

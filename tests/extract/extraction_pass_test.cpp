@@ -462,6 +462,106 @@ std::vector<PassCase> PassCases() {
     return cases;
 }
 
+// Many small new entries before the one that needs the user or fails, more than the pass keeps
+// in hand at a time: when it gets there, every entry before that one is on disk in full, and
+// nothing after it has begun, as if each entry were written before the next is read.
+std::vector<PassCase> ManySmallEntriesCases() {
+    const auto names = [](const char* prefix, int count) {
+        std::vector<std::string> made;
+        for (int i = 0; i < count; ++i)
+            made.push_back(prefix + std::to_string(1000 + i));
+        return made;
+    };
+    const std::vector<std::string> before = names("b", 150);
+    const std::vector<std::string> after = names("z", 40);
+    std::vector<EntryPlan> entriesBefore;
+    std::vector<EntryPlan> entriesAfter;
+    std::vector<SelectedItem> all{File("m")};
+    DiskState writtenBefore{"out/"};
+    for (const std::string& name : before) {
+        entriesBefore.push_back(Entry(name, name));
+        all.push_back(File(name));
+        writtenBefore.push_back("out/" + name + "=" + name);
+    }
+    for (const std::string& name : after) {
+        entriesAfter.push_back(Entry(name, name));
+        all.push_back(File(name));
+    }
+    const auto archive = [&](EntryPlan middle) {
+        std::vector<EntryPlan> entries = entriesBefore;
+        entries.push_back(std::move(middle));
+        entries.insert(entries.end(), entriesAfter.begin(), entriesAfter.end());
+        return entries;
+    };
+    const auto leaves = [&](std::string middle) {
+        DiskState state = writtenBefore;
+        state.push_back(std::move(middle));
+        std::sort(state.begin(), state.end());
+        return state;
+    };
+    const auto withAfter = [&](DiskState state) {
+        for (const std::string& name : after)
+            state.push_back("out/" + name + "=" + name);
+        std::sort(state.begin(), state.end());
+        return state;
+    };
+    const DiskState everything = withAfter(leaves("out/m=new m"));
+    const DiskState keptAmongAll = withAfter(leaves("out/m=old m"));
+
+    std::vector<PassCase> cases;
+    const DiskState whenAsked = leaves("out/m=old m");
+    cases.push_back(PassCase("QuestionComesOnceEveryEntryBeforeIsWritten")
+                        .Archive(archive(Entry("m", "new m")))
+                        .Selected(all)
+                        .OnDisk({"out/m=old m"})
+                        .Answering({true})
+                        .Shows({"Question: File '{D}/m' already exists. Overwrite?"})
+                        .Leaves(everything)
+                        .OnQuestion([whenAsked](const fs::path& work) {
+                            EXPECT_EQ(ReadDiskState(work), whenAsked);
+                        }));
+    cases.push_back(PassCase("QuestionOverADamagedEntryComesOnceEveryEntryBeforeIsWritten")
+                        .Archive(archive(Tampered("m", "hello world")))
+                        .Selected(all)
+                        .OnDisk({"out/m=old m"})
+                        .Answering({true})
+                        .Shows({"Question: File '{D}/m' already exists. Overwrite?",
+                                "Error: Failed to extract file '{D}/m"})
+                        .Leaves(whenAsked)
+                        .OnQuestion([whenAsked](const fs::path& work) {
+                            EXPECT_EQ(ReadDiskState(work), whenAsked);
+                        }));
+    // A large entry is written as it is read, so the pass waits for the small ones first.
+    cases.push_back(PassCase("QuestionOverALargeEntryComesOnceEveryEntryBeforeIsWritten")
+                        .Archive(archive(Stored("m", kHuge)))
+                        .Selected(all)
+                        .OnDisk({"out/m=old m"})
+                        .Answering({false})
+                        .Shows({"Question: File '{D}/m' already exists. Overwrite?"})
+                        .Leaves(keptAmongAll)
+                        .OnQuestion([whenAsked](const fs::path& work) {
+                            EXPECT_EQ(ReadDiskState(work), whenAsked);
+                        }));
+    cases.push_back(PassCase("FullDiskInASmallEntryEndsThePassThere")
+                        .Archive(archive(Stored("m", kLarge)))
+                        .Selected(all)
+                        .Shows({"Error: Failed to extract file '{D}/m"})
+                        .Leaves(leaves("out/m=" + kLarge.substr(0, 10000)))
+                        .DiskFullAfter(10000));
+    cases.push_back(PassCase("CrcFailureInASmallEntryEndsThePassThere")
+                        .Archive(archive(Tampered("m", "hello world")))
+                        .Selected(all)
+                        .Shows({"Error: Failed to extract file '{D}/m"})
+                        .Leaves(leaves("out/m=hello worlD")));
+    cases.push_back(PassCase("PlaceThatIsAFolderEndsThePassThere")
+                        .Archive(archive(Entry("m", "new m")))
+                        .Selected(all)
+                        .OnDisk({"out/m/"})
+                        .Shows({"Error: Failed to open file '{D}/m"})
+                        .Leaves(leaves("out/m/")));
+    return cases;
+}
+
 class ExtractionPassTest : public testing::TestWithParam<PassCase> {};
 
 TEST_P(ExtractionPassTest, ShowsAndWritesExactly) {
@@ -531,6 +631,8 @@ INSTANTIATE_TEST_SUITE_P(FileSystem, ExtractionPassTest, testing::ValuesIn(FileS
                          RowName);
 INSTANTIATE_TEST_SUITE_P(FailedEntry, ExtractionPassTest, testing::ValuesIn(FailedEntryCases()),
                          RowName);
+INSTANTIATE_TEST_SUITE_P(ManySmallEntries, ExtractionPassTest,
+                         testing::ValuesIn(ManySmallEntriesCases()), RowName);
 
 // A one-entry pass over a fresh archive in `root`, answering Yes; the lines shown.
 std::vector<std::string> OverwriteOnce(const TempDir& root, const std::string& content) {

@@ -5,6 +5,7 @@
 #include "tests/archive/fixtures/sample_data.h"
 #include "tests/archive/fixtures/zip_writer.h"
 #include "tests/extract/support/disk_state.h"
+#include "tests/extract/support/file_size_limit.h"
 #include "tests/extract/support/key_file.h"
 #include "tests/extract/support/recording_prompter.h"
 #include "tests/extract/support/temp_dir.h"
@@ -92,6 +93,96 @@ TEST(ExtractionProgress, ReportsComeInOrderThrottledAndEndAtTheTotals) {
     // Not far from one report per interval of the pass's own time.
     const auto span = reports.back().at - reports.front().at;
     EXPECT_LE(reports.size(), size_t(span / ProgressMeter::kReportInterval) + 2);
+}
+
+// An entry the user keeps counts as done once, whether it was read before the question (a small
+// one) or failed its check while it was (the key reads "b" as garbage).
+TEST(ExtractionProgress, KeptEntriesCountOnce) {
+    const TempDir root;
+    CreateDiskState(root.Path() / "out", {"a=old a", "b=old b"});
+    zipfix::EntryPlan damaged = Filled("b", 5000);
+    damaged.password[0] ^= 0x01;
+    RecordingProgress progress(std::chrono::milliseconds(25));
+    const Pass pass =
+        RunPass(root, {Filled("a", 3000), damaged}, {"a", "b"}, progress, {false, false});
+    EXPECT_EQ(pass.shown.size(), 2u);
+    EXPECT_EQ(pass.summary.kept, 2u);
+    const PassProgressState& last = progress.Reports().back().state;
+    EXPECT_TRUE(last.finished);
+    EXPECT_EQ(last.bytesTotal, 8000u);
+    EXPECT_EQ(last.bytesDone, 8000u);
+}
+
+// 300 entries of 100 bytes (the one at `largeAt` has 20,000), all selected, the pass stopped at
+// the first report with 150 entries done; the disk full after `fileSizeLimit` bytes of a file
+// (0: never).
+struct SmallEntriesPass {
+    std::vector<std::string> names;
+    ExtractionSummary summary;
+    std::vector<std::string> shown;
+    uint64_t shownDone = 0;
+};
+SmallEntriesPass StopAmongSmallEntries(const TempDir& root, size_t largeAt,
+                                       uint64_t fileSizeLimit) {
+    SmallEntriesPass pass;
+    std::vector<zipfix::EntryPlan> entries;
+    wxArrayString selected;
+    for (size_t i = 0; i < 300; ++i) {
+        pass.names.push_back("f" + std::to_string(1000 + i));
+        entries.push_back(Filled(pass.names.back(), i == largeAt ? 20000 : 100));
+        selected.Add(pass.names.back());
+    }
+    zipfix::ArchivePlan plan;
+    plan.entries = entries;
+    const Bytes archive = zipfix::build_zip(plan);
+    WriteWholeFile(root / "archive.zip", archive.data(), archive.size());
+    const KeyFile key(root / "key", zipfix::binary_password());
+    const SelectionSet selection(wxArrayString(), selected);
+    RecordingPrompter prompter;
+    RecordingProgress progress(std::chrono::milliseconds(10), [](const PassProgressState& state) {
+        return state.entriesDone >= 150;
+    });
+    {
+        const FileSizeLimit limit(fileSizeLimit);
+        pass.summary = ExtractionPass(selection, prompter, &progress)
+                           .Run((root / "archive.zip").c_str(),
+                                TargetFromChosenPath(wxString::FromUTF8(root / "out")));
+    }
+    pass.shown = prompter.Shown();
+    pass.shownDone = progress.Reports().back().state.entriesDone;
+    return pass;
+}
+
+// The pass leaves on disk exactly the entries it showed as done, each in full, however far
+// ahead of the disk it had read.
+TEST(ExtractionProgress, StopAmongSmallEntriesLeavesTheEntriesShownDone) {
+    const TempDir root;
+    const SmallEntriesPass pass = StopAmongSmallEntries(root, SIZE_MAX, 0);
+    EXPECT_TRUE(pass.summary.cancelled);
+    EXPECT_TRUE(pass.shown.empty());
+    ASSERT_GE(pass.shownDone, 150u);
+    ASSERT_LT(pass.shownDone, pass.names.size());
+    EXPECT_EQ(pass.summary.written, pass.shownDone);
+    DiskState done;
+    for (uint64_t i = 0; i < pass.shownDone; ++i)
+        done.push_back(pass.names[i] + "=" + std::string(100, 'x'));
+    EXPECT_EQ(ReadDiskState(root.Path() / "out"), done);
+}
+
+// An entry that fails on the full disk shortly before the user stops the pass is reported, and
+// ends the pass there, whether its file was written before the stop came or after it.
+TEST(ExtractionProgress, EntryThatFailsAroundAStopIsReported) {
+    const TempDir root;
+    const SmallEntriesPass pass = StopAmongSmallEntries(root, 140, 10000);
+    EXPECT_EQ(pass.shown, std::vector<std::string>{"Error: Failed to extract file '" +
+                                                   (root / "out") + "/f1140"});
+    EXPECT_EQ(pass.summary.written, 140u);
+    EXPECT_EQ(pass.summary.failed, 1u);
+    DiskState left;
+    for (size_t i = 0; i < 140; ++i)
+        left.push_back(pass.names[i] + "=" + std::string(100, 'x'));
+    left.push_back("f1140=" + std::string(10000, 'x'));
+    EXPECT_EQ(ReadDiskState(root.Path() / "out"), left);
 }
 
 struct CancelCase {

@@ -1,5 +1,7 @@
 #include "browse/pass_progress.h"
 
+#include <algorithm>
+
 #ifdef __linux__
 #include <time.h>
 #endif
@@ -46,6 +48,11 @@ bool ProgressMeter::FinishEntry() {
     return m_sink == nullptr || ReportIfDue();
 }
 
+void ProgressMeter::TakeBack(uint64_t entries, uint64_t bytes) {
+    m_state.entriesDone -= std::min(entries, m_state.entriesDone);
+    m_state.bytesDone -= std::min(bytes, m_state.bytesDone);
+}
+
 void ProgressMeter::Finish() {
     if (m_sink != nullptr && !m_finished && !m_stopped) {
         Report(true);
@@ -60,7 +67,11 @@ bool ProgressMeter::ReportIfDue() {
     if (m_stopped) {
         return false;
     }
-    if (m_finished || m_sink->Now() < m_nextReport) {
+    if (m_finished || m_settleEnded || m_sink->Now() < m_nextReport) {
+        return true;
+    }
+    if (m_settle && !m_settle()) {
+        m_settleEnded = true;
         return true;
     }
     return Report(false);

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -55,6 +56,12 @@ public:
     bool StartEntry(std::string_view entryPath);
     bool AddBytes(uint64_t count);
     bool FinishEntry();
+    // Runs before every report while the pass goes on, so that what a pass did ahead of what it
+    // shows is settled first: the user sees, and may stop, only what is done. When it returns
+    // false the pass has ended there: no report follows but the closing one.
+    void SettleBeforeReports(std::function<bool()> settle) { m_settle = std::move(settle); }
+    // Entries and bytes counted ahead that the pass did not write after all.
+    void TakeBack(uint64_t entries, uint64_t bytes);
     // The closing report; nothing more is reported after it.
     void Finish();
     bool Stopped() const { return m_stopped; }
@@ -70,6 +77,8 @@ private:
     PassProgress::Clock::time_point m_nextReport;
     bool m_stopped = false;
     bool m_finished = false;
+    std::function<bool()> m_settle;
+    bool m_settleEnded = false;
 };
 
 #endif

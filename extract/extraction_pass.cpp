@@ -131,7 +131,7 @@ EntryDataResult ExtractionPass::ReadToSink(archive_handle* archive, const EntryT
 }
 
 bool ExtractionPass::SettleWriter(NewFileWriter& writer, TargetDirectory& directory,
-                                  ExtractionSummary& summary) {
+                                  ExtractionSummary& summary, ProgressMeter& progress) {
     for (;;) {
         NewFileWriter::Finished finished = writer.Finish();
         summary.written += finished.written;
@@ -140,15 +140,24 @@ bool ExtractionPass::SettleWriter(NewFileWriter& writer, TargetDirectory& direct
         const ReadAheadEntry stopped = std::move(finished.left.front());
         finished.left.pop_front();
         EntryDataResult result{EntryOutcome::failed, finished.failure};
+        uint64_t delivered = finished.delivered;
         if (finished.stop == NewFileWriter::Stop::failed) {
             result.failure = OfEntry(result.failure, stopped.entry, stopped.entry.targetPath);
             m_prompter.ReportFailure(result.failure);
         } else {
-            result = ExtractEntryFrom(directory, stopped.entry, m_prompter,
-                                      [&](EntryDataSink& sink) { return stopped.Replay(sink); });
+            result =
+                ExtractEntryFrom(directory, stopped.entry, m_prompter, [&](EntryDataSink& sink) {
+                    return stopped.Replay(sink, delivered);
+                });
         }
         if (result.outcome == EntryOutcome::failed) {
             ++summary.failed;
+            // The pass ends as it would have ended writing this entry: what was counted ahead of
+            // the disk, this entry's unwritten part and the entries behind it, is taken back.
+            uint64_t bytes = stopped.bytes.size() - delivered;
+            for (const ReadAheadEntry& dropped : finished.left)
+                bytes += dropped.bytes.size();
+            progress.TakeBack(1 + finished.left.size(), bytes);
             return false;
         }
         ++(result.outcome == EntryOutcome::written ? summary.written : summary.kept);
@@ -190,7 +199,15 @@ void ExtractionPass::ExtractEntries(archive_handle* archive, uint64_t entryCount
         !m_settings.stageNewFiles && !m_settings.keepGoing &&
         std::thread::hardware_concurrency() > 1)
         writer.emplace(directory);
-    const auto settle = [&] { return SettleWriter(*writer, directory, summary); };
+    const auto settle = [&] { return SettleWriter(*writer, directory, summary, progress); };
+    // Set when an entry that the writer had ended the pass at a report.
+    bool writerEnded = false;
+    if (writer) {
+        progress.SettleBeforeReports([&] {
+            writerEnded = !settle();
+            return !writerEnded;
+        });
+    }
     uint64_t index = 0;
     bool ended = false;
     // Once the pass has ended, the walk goes on only to account for the entries not reached.
@@ -217,7 +234,10 @@ void ExtractionPass::ExtractEntries(archive_handle* archive, uint64_t entryCount
             Account(at, entry, fate, targetPath);
             return true;
         }
-        if (!progress.StartEntry(path)) {
+        const bool started = progress.StartEntry(path);
+        if (writerEnded)
+            return end();
+        if (!started) {
             summary.cancelled = true;
             Account(at, entry, EntryFate::notReached);
             return end();
@@ -240,24 +260,35 @@ void ExtractionPass::ExtractEntries(archive_handle* archive, uint64_t entryCount
             ReadAheadRecorder recorder(ahead);
             ahead.read = ReadEntryData(archive, recorder, buffer, progress);
             bytesCounted = ahead.bytes.size();
+            if (writerEnded) {
+                progress.TakeBack(0, bytesCounted);
+                return end();
+            }
             if (ahead.read.outcome == EntryOutcome::written) {
-                if (!writer->Queue(std::move(ahead)) && !settle())
+                // Queued before it is shown as done, so that the report that may show it waits
+                // for it, and for what it asks.
+                const bool queued = writer->Queue(std::move(ahead));
+                const bool goOn = progress.FinishEntry();
+                if (writerEnded || (!queued && !settle()))
                     return end();
-                if (!progress.FinishEntry()) {
+                if (!goOn) {
                     summary.cancelled = true;
                     return end();
                 }
                 return true;
             }
-            // Nothing of a stopped entry was made yet; a failed one is written as far as it
-            // was read, after every entry before it.
-            if (ahead.read.outcome == EntryOutcome::cancelled)
-                result = ahead.read;
-            else if (!settle())
+            // Failed or stopped while it was read: written as far as it was read, after every
+            // entry before it, as if it had been written as it was read.
+            if (!settle()) {
+                progress.TakeBack(0, bytesCounted);
                 return end();
-            else
-                result = ExtractEntryFrom(directory, target, m_prompter,
-                                          [&](EntryDataSink& sink) { return ahead.Replay(sink); });
+            }
+            uint64_t delivered = 0;
+            result = ExtractEntryFrom(directory, target, m_prompter, [&](EntryDataSink& sink) {
+                return ahead.Replay(sink, delivered);
+            });
+            if (result.outcome == EntryOutcome::failed)
+                progress.TakeBack(0, bytesCounted - delivered);
         } else if (writer && !settle()) {
             return end();
         } else {
@@ -302,7 +333,7 @@ void ExtractionPass::ExtractEntries(archive_handle* archive, uint64_t entryCount
     // The entries read ahead were shown as done: they are written even when the user stopped the
     // pass meanwhile, with what they ask and report, and one of them may end the pass before the
     // failure that ended the walk.
-    const bool settled = !writer || settle();
+    const bool settled = !writer || (!writerEnded && settle());
     if (walked != ARCHIVE_OK && settled)
         m_prompter.ReportFailure(ReaderFailure(FailureKind::readArchive, walked));
     if (!summary.cancelled)

@@ -85,8 +85,8 @@ private:
     bool IsWritten(const EntryName& name) const;
     // Waits for the writer, and writes the entry it stopped at as the pass writes any entry,
     // before the pass goes on; false when the pass ends there.
-    bool SettleWriter(NewFileWriter& writer, TargetDirectory& directory,
-                      ExtractionSummary& summary);
+    bool SettleWriter(NewFileWriter& writer, TargetDirectory& directory, ExtractionSummary& summary,
+                      ProgressMeter& progress);
     void Account(uint64_t index, const EntryNameReader& entry, EntryFate fate,
                  const wxString& targetPath = {}, const PassFailure* failure = nullptr,
                  const WrittenDigest* digest = nullptr);

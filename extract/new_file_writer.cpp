@@ -52,6 +52,7 @@ NewFileWriter::Finished NewFileWriter::Finish() {
     finished.stop = m_stop;
     if (m_stop != Stop::none) {
         finished.failure = m_failure;
+        finished.delivered = m_delivered;
         finished.left = std::move(m_queue);
         m_queue.clear();
         m_queuedBytes = 0;
@@ -86,9 +87,11 @@ void NewFileWriter::Run() {
         size_t written = 0;
         size_t writtenBytes = 0;
         PassFailure failure{FailureKind::writeFile};
+        uint64_t delivered = 0;
         Stop stop = Stop::none;
         for (const ReadAheadEntry& entry : taken) {
-            stop = Write(entry, failure);
+            delivered = 0;
+            stop = Write(entry, failure, delivered);
             if (stop != Stop::none)
                 break;
             ++written;
@@ -101,6 +104,7 @@ void NewFileWriter::Run() {
         if (stop != Stop::none) {
             m_stop = stop;
             m_failure = std::move(failure);
+            m_delivered = delivered;
             // The one stopped at and those behind it wait before anything queued meanwhile.
             m_queue.insert(m_queue.begin(), std::make_move_iterator(taken.begin() + written),
                            std::make_move_iterator(taken.end()));
@@ -110,7 +114,8 @@ void NewFileWriter::Run() {
     }
 }
 
-NewFileWriter::Stop NewFileWriter::Write(const ReadAheadEntry& ahead, PassFailure& failure) {
+NewFileWriter::Stop NewFileWriter::Write(const ReadAheadEntry& ahead, PassFailure& failure,
+                                         uint64_t& delivered) {
     // What the pass would find here, it finds again when it writes the entry itself.
     if (!m_directory.MakeParents(ahead.entry.path))
         return Stop::handedBack;
@@ -119,7 +124,7 @@ NewFileWriter::Stop NewFileWriter::Write(const ReadAheadEntry& ahead, PassFailur
         return Stop::handedBack;
     if (ahead.entry.modificationTime)
         output.SetModificationTime(*ahead.entry.modificationTime);
-    EntryDataResult result = ahead.Replay(output);
+    EntryDataResult result = ahead.Replay(output, delivered);
     if (result.outcome == EntryOutcome::written && !output.Commit())
         result = {EntryOutcome::failed, SystemFailure(FailureKind::finishFile, errno)};
     if (result.outcome != EntryOutcome::failed)

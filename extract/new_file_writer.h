@@ -46,6 +46,7 @@ public:
         uint64_t written = 0; // entries written since the last Finish
         Stop stop = Stop::none;
         PassFailure failure{FailureKind::writeFile};
+        uint64_t delivered = 0;          // of the failed entry, the bytes its file took
         std::deque<ReadAheadEntry> left; // the one stopped at, then those behind it
     };
     // Waits until every queued entry is written or the writer stopped at one; the writer then
@@ -57,7 +58,7 @@ private:
     enum class Awaited { nothing, room, empty };
     bool CallerMayGoOn(Awaited awaited) const;
     // The plain way through for one entry, or why not.
-    Stop Write(const ReadAheadEntry& entry, PassFailure& failure);
+    Stop Write(const ReadAheadEntry& entry, PassFailure& failure, uint64_t& delivered);
 
     TargetDirectory& m_directory;
     std::mutex m_mutex;
@@ -72,6 +73,7 @@ private:
     uint64_t m_written = 0;
     Stop m_stop = Stop::none;
     PassFailure m_failure{FailureKind::writeFile};
+    uint64_t m_delivered = 0;
     std::thread m_thread;
 };
 

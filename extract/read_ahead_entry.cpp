@@ -25,11 +25,12 @@ ReadAheadEntry& ReadAheadEntry::operator=(ReadAheadEntry&& other) noexcept {
     return *this;
 }
 
-EntryDataResult ReadAheadEntry::Replay(EntryDataSink& sink) const {
+EntryDataResult ReadAheadEntry::Replay(EntryDataSink& sink, uint64_t& delivered) const {
     size_t start = 0;
     for (const size_t end : pieceEnds) {
         if (!sink.Write(bytes.data() + start, end - start))
             return {EntryOutcome::failed, SystemFailure(FailureKind::writeFile, errno)};
+        delivered += end - start;
         start = end;
     }
     return read;

@@ -9,6 +9,7 @@
 #include "extract/entry_extraction.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 struct ReadAheadEntry {
@@ -24,8 +25,9 @@ struct ReadAheadEntry {
     ReadAheadEntry(const ReadAheadEntry&) = delete;
 
     // Gives the pieces to `sink` as the reader gave them, and ends as the reading did (a sink
-    // that refuses a piece ends it as a write failure).
-    EntryDataResult Replay(EntryDataSink& sink) const;
+    // that refuses a piece ends it as a write failure). `delivered` counts the bytes of the
+    // pieces the sink took.
+    EntryDataResult Replay(EntryDataSink& sink, uint64_t& delivered) const;
 };
 
 // Collects the pieces of an entry while it is read.

@@ -100,6 +100,12 @@ struct PassCase {
         fault = injected;
         return *this;
     }
+    // The pass may end before the failing call: a pass that reads ahead gets there, and its
+    // result must not show it.
+    PassCase& FaultMayNotBeReached() {
+        faultMayNotBeReached = true;
+        return *this;
+    }
     PassCase& DiskFullAfter(uint64_t bytes) {
         fileSizeLimit = bytes;
         return *this;
@@ -119,8 +125,9 @@ struct PassCase {
     std::string target = "{W}/out"; // "{W}" stands for the work directory
     Password password = Password::right;
     bool archiveRemoved = false;
-    std::string stub;           // bytes before the archive
-    ReaderFault fault;          // a reader call that fails
+    std::string stub;  // bytes before the archive
+    ReaderFault fault; // a reader call that fails
+    bool faultMayNotBeReached = false;
     uint64_t fileSizeLimit = 0; // a disk that fills up after this many bytes of a file
     // Runs while the first overwrite question is open, with the work directory.
     std::function<void(const fs::path&)> whileAsking;
@@ -542,6 +549,24 @@ std::vector<PassCase> ManySmallEntriesCases() {
                         .OnQuestion([whenAsked](const fs::path& work) {
                             EXPECT_EQ(ReadDiskState(work), whenAsked);
                         }));
+    // The archive fails to be read just after the entries that need the user.
+    cases.push_back(PassCase("QuestionComesBeforeTheArchiveFailsToBeRead")
+                        .Archive({Entry("a", "new a"), Entry("b", "b"), Entry("c", "c")})
+                        .Selected({File("a"), File("b"), File("c")})
+                        .OnDisk({"out/a=old a"})
+                        .Answering({true})
+                        .Shows({"Question: File '{D}/a' already exists. Overwrite?",
+                                "Error: Failed to read the Zip archive"})
+                        .Leaves({"out/", "out/a=new a", "out/b=b"})
+                        .Fault({ReaderCall::nextEntry, 2, ARCHIVE_BAD_ZIP}));
+    cases.push_back(PassCase("FailureBeforeTheArchiveFailsToBeReadIsTheOnlyOne")
+                        .Archive({Entry("a", "a"), Entry("b", "b"), Entry("c", "c")})
+                        .Selected({File("a"), File("b"), File("c")})
+                        .OnDisk({"out/a/"})
+                        .Shows({"Error: Failed to open file '{D}/a"})
+                        .Leaves({"out/", "out/a/"})
+                        .Fault({ReaderCall::nextEntry, 2, ARCHIVE_BAD_ZIP})
+                        .FaultMayNotBeReached());
     cases.push_back(PassCase("FullDiskInASmallEntryEndsThePassThere")
                         .Archive(archive(Stored("m", kLarge)))
                         .Selected(all)
@@ -611,7 +636,7 @@ TEST_P(ExtractionPassTest, ShowsAndWritesExactly) {
             shownOpen = shownOpen || open != nullptr;
         });
         pass.Run(archivePath.c_str(), {targetDirectory, wxString::FromUTF8(targetDirectory)});
-        EXPECT_TRUE(c.fault.call == ReaderCall::none || fault.Fired());
+        EXPECT_TRUE(c.fault.call == ReaderCall::none || c.faultMayNotBeReached || fault.Fired());
     }
 
     EXPECT_EQ(prompter.Shown(), Expand(c.shown, "{D}", targetDirectory));

@@ -113,6 +113,51 @@ TEST(ExtractionProgress, KeptEntriesCountOnce) {
     EXPECT_EQ(last.bytesDone, 8000u);
 }
 
+// A stop that comes while a small entry is read, or just after, still finds everything that
+// entry and the ones before it ask or report first: the user cannot stop a pass at an entry it
+// has not yet shown done.
+TEST(ExtractionProgress, StopAfterAnEntryThatNeedsTheUserComesAfterIt) {
+    struct Case {
+        const char* name;
+        DiskState before;
+        std::function<bool(const PassProgressState&)> stopWhen;
+        std::deque<bool> answers;
+        const char* shown;
+        bool cancelled;
+        DiskState after;
+    };
+    const Case cases[] = {
+        {"PlaceIsAFolder",
+         {"a/"},
+         [](const PassProgressState& state) { return state.entriesDone >= 1; },
+         {},
+         "Error: Failed to open file '{D}/a",
+         false,
+         {"a/"}},
+        {"PlaceIsTakenAndKept",
+         {"a=old a"},
+         [](const PassProgressState& state) { return state.bytesDone >= 100; },
+         {false},
+         "Question: File '{D}/a' already exists. Overwrite?",
+         true,
+         {"a=old a"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDir root;
+        CreateDiskState(root.Path() / "out", c.before);
+        RecordingProgress progress(std::chrono::milliseconds(100), c.stopWhen);
+        const Pass pass =
+            RunPass(root, {Filled("a", 100), Filled("b", 100)}, {"a", "b"}, progress, c.answers);
+        std::string shown = c.shown;
+        shown.replace(shown.find("{D}"), 3, root / "out");
+        EXPECT_EQ(pass.shown, std::vector<std::string>{shown});
+        EXPECT_EQ(pass.summary.cancelled, c.cancelled);
+        EXPECT_EQ(progress.Reports().back().state.finished, !c.cancelled);
+        EXPECT_EQ(ReadDiskState(root.Path() / "out"), c.after);
+    }
+}
+
 // 300 entries of 100 bytes (the one at `largeAt` has 20,000), all selected, the pass stopped at
 // the first report with 150 entries done; the disk full after `fileSizeLimit` bytes of a file
 // (0: never).
@@ -121,6 +166,7 @@ struct SmallEntriesPass {
     ExtractionSummary summary;
     std::vector<std::string> shown;
     uint64_t shownDone = 0;
+    PassProgressState last;
 };
 SmallEntriesPass StopAmongSmallEntries(const TempDir& root, size_t largeAt,
                                        uint64_t fileSizeLimit) {
@@ -149,7 +195,8 @@ SmallEntriesPass StopAmongSmallEntries(const TempDir& root, size_t largeAt,
                                 TargetFromChosenPath(wxString::FromUTF8(root / "out")));
     }
     pass.shown = prompter.Shown();
-    pass.shownDone = progress.Reports().back().state.entriesDone;
+    pass.last = progress.Reports().back().state;
+    pass.shownDone = pass.last.entriesDone;
     return pass;
 }
 
@@ -169,15 +216,19 @@ TEST(ExtractionProgress, StopAmongSmallEntriesLeavesTheEntriesShownDone) {
     EXPECT_EQ(ReadDiskState(root.Path() / "out"), done);
 }
 
-// An entry that fails on the full disk shortly before the user stops the pass is reported, and
-// ends the pass there, whether its file was written before the stop came or after it.
-TEST(ExtractionProgress, EntryThatFailsAroundAStopIsReported) {
+// An entry that fails on the full disk before the user could stop the pass ends it there, as a
+// failure: the pass may read ahead of the disk, but shows nothing past what is written.
+TEST(ExtractionProgress, EntryThatFailsBeforeTheStopEndsThePass) {
     const TempDir root;
     const SmallEntriesPass pass = StopAmongSmallEntries(root, 140, 10000);
     EXPECT_EQ(pass.shown, std::vector<std::string>{"Error: Failed to extract file '" +
                                                    (root / "out") + "/f1140"});
+    EXPECT_FALSE(pass.summary.cancelled);
     EXPECT_EQ(pass.summary.written, 140u);
     EXPECT_EQ(pass.summary.failed, 1u);
+    EXPECT_TRUE(pass.last.finished);
+    EXPECT_EQ(pass.last.entriesDone, 140u);
+    EXPECT_EQ(pass.last.bytesDone, 140u * 100);
     DiskState left;
     for (size_t i = 0; i < 140; ++i)
         left.push_back(pass.names[i] + "=" + std::string(100, 'x'));

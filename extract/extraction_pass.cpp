@@ -200,7 +200,7 @@ void ExtractionPass::ExtractEntries(archive_handle* archive, uint64_t entryCount
         std::thread::hardware_concurrency() > 1)
         writer.emplace(directory);
     const auto settle = [&] { return SettleWriter(*writer, directory, summary, progress); };
-    // Set when an entry that the writer had ended the pass at a report.
+    // Set when settling before a report ended the pass at an entry that the writer had.
     bool writerEnded = false;
     if (writer) {
         progress.SettleBeforeReports([&] {

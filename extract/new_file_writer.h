@@ -5,9 +5,10 @@
 // Only the plain way through is taken here: the entry's directories made, a new file created at
 // a free place, its pieces written and the file closed. The first entry that needs more (its
 // place is taken, so the user is asked; a directory or the file cannot be made) is handed back
-// untouched, with every entry queued after it; a write that fails ends as the pass ends such an
-// entry, with the file as written so far. The writer then waits, so that nothing after that entry
-// is made before the pass has dealt with it.
+// with every entry queued after it, and the pass writes it as it writes any entry, finding what
+// the writer found; a write that fails ends as the pass ends such an entry, with the file as
+// written so far. The writer then waits, so that nothing after that entry is made before the
+// pass has dealt with it.
 #ifndef ORVANE_EXTRACT_NEW_FILE_WRITER_H
 #define ORVANE_EXTRACT_NEW_FILE_WRITER_H
 
@@ -39,7 +40,7 @@ public:
 
     enum class Stop {
         none,       // every queued entry is written
-        handedBack, // `left.front()` is untouched: the pass writes it itself
+        handedBack, // `left.front()` has no file yet: the pass writes it itself
         failed,     // `left.front()` failed while it was written, with `failure`
     };
     struct Finished {

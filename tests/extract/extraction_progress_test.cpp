@@ -5,13 +5,16 @@
 #include "tests/archive/fixtures/sample_data.h"
 #include "tests/archive/fixtures/zip_writer.h"
 #include "tests/extract/support/disk_state.h"
-#include "tests/extract/support/file_size_limit.h"
 #include "tests/extract/support/key_file.h"
 #include "tests/extract/support/recording_prompter.h"
 #include "tests/extract/support/temp_dir.h"
 #include "tests/support/recording_progress.h"
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include "tests/extract/support/file_size_limit.h"
+#endif
 
 namespace {
 
@@ -131,14 +134,14 @@ TEST(ExtractionProgress, StopAfterAnEntryThatNeedsTheUserComesAfterIt) {
          {"a/"},
          [](const PassProgressState& state) { return state.entriesDone >= 1; },
          {},
-         "Error: Failed to open file '{D}/a",
+         "Error: Failed to open file '{P}",
          false,
          {"a/"}},
         {"PlaceIsTakenAndKept",
          {"a=old a"},
          [](const PassProgressState& state) { return state.bytesDone >= 100; },
          {false},
-         "Question: File '{D}/a' already exists. Overwrite?",
+         "Question: File '{P}' already exists. Overwrite?",
          true,
          {"a=old a"}},
     };
@@ -150,7 +153,7 @@ TEST(ExtractionProgress, StopAfterAnEntryThatNeedsTheUserComesAfterIt) {
         const Pass pass =
             RunPass(root, {Filled("a", 100), Filled("b", 100)}, {"a", "b"}, progress, c.answers);
         std::string shown = c.shown;
-        shown.replace(shown.find("{D}"), 3, root / "out");
+        shown.replace(shown.find("{P}"), 3, (root.Path() / "out" / "a").string());
         EXPECT_EQ(pass.shown, std::vector<std::string>{shown});
         EXPECT_EQ(pass.summary.cancelled, c.cancelled);
         EXPECT_EQ(progress.Reports().back().state.finished, !c.cancelled);
@@ -160,7 +163,7 @@ TEST(ExtractionProgress, StopAfterAnEntryThatNeedsTheUserComesAfterIt) {
 
 // 300 entries of 100 bytes (the one at `largeAt` has 20,000), all selected, the pass stopped at
 // the first report with 150 entries done; the disk full after `fileSizeLimit` bytes of a file
-// (0: never).
+// (0: never; POSIX systems only).
 struct SmallEntriesPass {
     std::vector<std::string> names;
     ExtractionSummary summary;
@@ -169,7 +172,7 @@ struct SmallEntriesPass {
     PassProgressState last;
 };
 SmallEntriesPass StopAmongSmallEntries(const TempDir& root, size_t largeAt,
-                                       uint64_t fileSizeLimit) {
+                                       [[maybe_unused]] uint64_t fileSizeLimit) {
     SmallEntriesPass pass;
     std::vector<zipfix::EntryPlan> entries;
     wxArrayString selected;
@@ -189,7 +192,9 @@ SmallEntriesPass StopAmongSmallEntries(const TempDir& root, size_t largeAt,
         return state.entriesDone >= 150;
     });
     {
+#ifndef _WIN32
         const FileSizeLimit limit(fileSizeLimit);
+#endif
         pass.summary = ExtractionPass(selection, prompter, &progress)
                            .Run((root / "archive.zip").c_str(),
                                 TargetFromChosenPath(wxString::FromUTF8(root / "out")));
@@ -216,6 +221,7 @@ TEST(ExtractionProgress, StopAmongSmallEntriesLeavesTheEntriesShownDone) {
     EXPECT_EQ(ReadDiskState(root.Path() / "out"), done);
 }
 
+#ifndef _WIN32
 // An entry that fails on the full disk before the user could stop the pass ends it there, as a
 // failure: the pass may read ahead of the disk, but shows nothing past what is written.
 TEST(ExtractionProgress, EntryThatFailsBeforeTheStopEndsThePass) {
@@ -235,6 +241,7 @@ TEST(ExtractionProgress, EntryThatFailsBeforeTheStopEndsThePass) {
     left.push_back("f1140=" + std::string(10000, 'x'));
     EXPECT_EQ(ReadDiskState(root.Path() / "out"), left);
 }
+#endif
 
 struct CancelCase {
     std::string name;

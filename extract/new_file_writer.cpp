@@ -3,6 +3,7 @@
 #include "extract/target_directory.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <utility>
 
 namespace {
@@ -97,6 +98,9 @@ void NewFileWriter::Run() {
             ++written;
             writtenBytes += entry.bytes.size();
         }
+        // The written entries' memory goes before the lock is taken again, where the pass may be
+        // waiting for it.
+        taken.erase(taken.begin(), taken.begin() + static_cast<std::ptrdiff_t>(written));
         lock.lock();
         m_taken = 0;
         m_written += written;
@@ -106,7 +110,7 @@ void NewFileWriter::Run() {
             m_failure = std::move(failure);
             m_delivered = delivered;
             // The one stopped at and those behind it wait before anything queued meanwhile.
-            m_queue.insert(m_queue.begin(), std::make_move_iterator(taken.begin() + written),
+            m_queue.insert(m_queue.begin(), std::make_move_iterator(taken.begin()),
                            std::make_move_iterator(taken.end()));
         }
         if (m_waitingFor != Awaited::nothing && CallerMayGoOn(m_waitingFor))

@@ -1,6 +1,7 @@
 #include "browse/entry_name_reader.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace {
 
@@ -12,7 +13,21 @@ constexpr uint32_t kNameBufferSize = 65536;
 EntryNameReader::EntryNameReader()
     : m_name(kNameBufferSize, '\0'), m_extra(kExtraFieldBufferSize) {}
 
+EntryNameReader::EntryNameReader(const EntryNameReader& other)
+    : info(other.info), name(other.name),
+      m_name(other.m_name.begin(),
+             other.m_name.begin() + static_cast<std::ptrdiff_t>(other.m_usedBytes)),
+      m_extra(other.extra.begin(), other.extra.end()), m_usedBytes(other.m_usedBytes) {
+    // Only the bytes the entry took are copied: the buffers grow again when it reads on.
+    if (other.storedName.data() != nullptr)
+        storedName = std::string_view(m_name.data(), other.storedName.size());
+    if (!other.extra.empty())
+        extra = std::string_view(m_extra.data(), m_extra.size());
+}
+
 int EntryNameReader::Read(archive_handle* archive) {
+    m_name.resize(kNameBufferSize, '\0');
+    m_extra.resize(kExtraFieldBufferSize);
     // Only the bytes the last entry's name took are cleared again: the buffer is all zeros
     // before every entry without clearing 64 KiB each time.
     std::fill_n(m_name.begin(), m_usedBytes, '\0');

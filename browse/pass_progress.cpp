@@ -60,6 +60,13 @@ void ProgressMeter::Finish() {
     m_finished = true;
 }
 
+bool ProgressMeter::StopAskedNow() {
+    if (m_sink != nullptr && !m_stopped && m_sink->StopAsked()) {
+        m_stopped = true;
+    }
+    return m_stopped;
+}
+
 bool ProgressMeter::ReportIfDue() {
     if (!m_stopped && m_sink->StopAsked()) {
         m_stopped = true;

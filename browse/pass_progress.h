@@ -65,6 +65,9 @@ public:
     // The closing report; nothing more is reported after it.
     void Finish();
     bool Stopped() const { return m_stopped; }
+    // Whether the user has asked to stop, looked at now and not at the next step: a pass that
+    // settles entries later than it read them stops after the one it settled as the stop came.
+    bool StopAskedNow();
 
 private:
     bool ReportIfDue();

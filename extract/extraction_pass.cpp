@@ -5,6 +5,7 @@
 #include "browse/entry_path.h"
 #include "browse/owned_archive.h"
 #include "browse/pass_progress.h"
+#include "extract/deferred_accounts.h"
 #include "extract/entry_extraction.h"
 #include "extract/entry_time.h"
 #include "extract/measuring_sink.h"
@@ -48,6 +49,9 @@ std::string_view NodePathOf(std::string_view entryPath) {
         entryPath.remove_suffix(1);
     return entryPath;
 }
+
+// Accounts held behind the writer at most: beyond, the pass waits for it.
+constexpr size_t kMostAccountsHeld = 4096;
 
 } // namespace
 
@@ -112,13 +116,6 @@ bool ExtractionPass::IsWritten(const EntryName& name) const {
     return FateBeforeWriting(name) == EntryFate::written;
 }
 
-void ExtractionPass::Account(uint64_t index, const EntryNameReader& entry, EntryFate fate,
-                             const wxString& targetPath, const PassFailure* failure,
-                             const WrittenDigest* digest) {
-    if (m_settings.accountant != nullptr)
-        m_settings.accountant->Account({index, entry, fate, targetPath, failure, digest});
-}
-
 EntryDataResult ExtractionPass::ReadToSink(archive_handle* archive, const EntryToWrite& entry,
                                            EntryDataSink& sink, EntryDataBuffer& buffer,
                                            ProgressMeter& progress) {
@@ -131,10 +128,12 @@ EntryDataResult ExtractionPass::ReadToSink(archive_handle* archive, const EntryT
 }
 
 bool ExtractionPass::SettleWriter(NewFileWriter& writer, TargetDirectory& directory,
-                                  ExtractionSummary& summary, ProgressMeter& progress) {
+                                  DeferredAccounts& accounts, ExtractionSummary& summary,
+                                  ProgressMeter& progress) {
     for (;;) {
         NewFileWriter::Finished finished = writer.Finish();
         summary.written += finished.written;
+        accounts.Written(finished.written);
         if (finished.stop == NewFileWriter::Stop::none)
             return true;
         const ReadAheadEntry stopped = std::move(finished.left.front());
@@ -152,15 +151,34 @@ bool ExtractionPass::SettleWriter(NewFileWriter& writer, TargetDirectory& direct
         }
         if (result.outcome == EntryOutcome::failed) {
             ++summary.failed;
-            // The pass ends as it would have ended writing this entry: what was counted ahead of
-            // the disk, this entry's unwritten part and the entries behind it, is taken back.
+            accounts.Settled(EntryFate::failed, &result.failure);
+            // Counted ahead of the disk: the entry's unwritten part and, when the pass ends here,
+            // the entry and those behind it, as the pass would have ended writing it.
             uint64_t bytes = stopped.bytes.size() - delivered;
+            if (!m_settings.keepGoing) {
+                for (const ReadAheadEntry& dropped : finished.left)
+                    bytes += dropped.bytes.size();
+                progress.TakeBack(1 + finished.left.size(), bytes);
+                summary.passedOver -= accounts.EndPass();
+                return false;
+            }
+            progress.TakeBack(0, bytes);
+        } else {
+            const bool written = result.outcome == EntryOutcome::written;
+            ++(written ? summary.written : summary.kept);
+            accounts.Settled(written ? EntryFate::written : EntryFate::kept, nullptr);
+        }
+        // A stop asked while this entry was settled (the user was asked about it) ends the pass
+        // after it, as the step after it would have.
+        if (progress.StopAskedNow()) {
+            uint64_t bytes = 0;
             for (const ReadAheadEntry& dropped : finished.left)
                 bytes += dropped.bytes.size();
-            progress.TakeBack(1 + finished.left.size(), bytes);
+            progress.TakeBack(finished.left.size(), bytes);
+            summary.passedOver -= accounts.EndPass();
+            summary.cancelled = true;
             return false;
         }
-        ++(result.outcome == EntryOutcome::written ? summary.written : summary.kept);
         for (ReadAheadEntry& next : finished.left)
             writer.Queue(std::move(next));
     }
@@ -192,14 +210,14 @@ void ExtractionPass::ExtractEntries(archive_handle* archive, uint64_t entryCount
             measure.emplace(*algorithm);
     }
     // With many small entries a pass is bound by the file system: their files are then written on
-    // a second core while the next entries are read. A pass that accounts for every entry, stages
-    // its new files or goes on past failures writes on one thread.
+    // a second core while the next entries are read.
     std::optional<NewFileWriter> writer;
-    if (m_settings.sink == nullptr && m_settings.accountant == nullptr &&
-        !m_settings.stageNewFiles && !m_settings.keepGoing &&
-        std::thread::hardware_concurrency() > 1)
+    if (m_settings.sink == nullptr && std::thread::hardware_concurrency() > 1)
         writer.emplace(directory);
-    const auto settle = [&] { return SettleWriter(*writer, directory, summary, progress); };
+    DeferredAccounts accounts(m_settings.accountant);
+    const auto settle = [&] {
+        return SettleWriter(*writer, directory, accounts, summary, progress);
+    };
     // Set when settling before a report ended the pass at an entry that the writer had.
     bool writerEnded = false;
     if (writer) {
@@ -217,9 +235,20 @@ void ExtractionPass::ExtractEntries(archive_handle* archive, uint64_t entryCount
     };
     const int walked = WalkEntries(archive, entryCount, [&](const EntryNameReader& entry) {
         const uint64_t at = index++;
-        if (ended) {
-            Account(at, entry, EntryFate::notReached);
-            return true;
+        const auto notReached = [&] {
+            accounts.Account({at, entry, EntryFate::notReached, {}});
+            return end();
+        };
+        if (ended)
+            return notReached();
+        if (accounts.Held() > 0) {
+            const uint64_t written = writer->TakeWritten();
+            summary.written += written;
+            accounts.Written(written);
+            // A long run of entries that are not written waits for the writer, rather than
+            // holding the accounts of all of them.
+            if (accounts.Held() >= kMostAccountsHeld && !settle())
+                return notReached();
         }
         const std::string& path = entry.name.path;
         EntryFate fate = FateBeforeWriting(entry.name);
@@ -231,16 +260,15 @@ void ExtractionPass::ExtractEntries(archive_handle* archive, uint64_t entryCount
         if (fate != EntryFate::written) {
             if (IsPassedOver(fate))
                 ++summary.passedOver;
-            Account(at, entry, fate, targetPath);
+            accounts.Account({at, entry, fate, targetPath});
             return true;
         }
         const bool started = progress.StartEntry(path);
         if (writerEnded)
-            return end();
+            return notReached();
         if (!started) {
             summary.cancelled = true;
-            Account(at, entry, EntryFate::notReached);
-            return end();
+            return notReached();
         }
         EntryToWrite target{path, targetPath, archive_data_method(&entry.info), std::nullopt,
                             std::nullopt};
@@ -258,13 +286,23 @@ void ExtractionPass::ExtractEntries(archive_handle* archive, uint64_t entryCount
         if (writer && entry.info.uncompressed_size <= NewFileWriter::kLargestEntry) {
             ReadAheadEntry ahead(target);
             ReadAheadRecorder recorder(ahead);
-            ahead.read = ReadEntryData(archive, recorder, buffer, progress);
+            // Measured as read: the bytes written are the same.
+            EntryDataSink* into = &recorder;
+            if (measuring != nullptr) {
+                measuring->Start(recorder, target.checkedCrc32);
+                into = measuring;
+            }
+            ahead.read = ReadEntryData(archive, *into, buffer, progress);
+            const std::optional<WrittenDigest> digest =
+                measuring != nullptr ? std::optional<WrittenDigest>(measuring->Finish())
+                                     : std::nullopt;
             bytesCounted = ahead.bytes.size();
             if (writerEnded) {
                 progress.TakeBack(0, bytesCounted);
-                return end();
+                return notReached();
             }
             if (ahead.read.outcome == EntryOutcome::written) {
+                accounts.AwaitWriter(at, entry, targetPath, digest);
                 // Queued before it is shown as done, so that the report that may show it waits
                 // for it, and for what it asks.
                 const bool queued = writer->Queue(std::move(ahead));
@@ -281,7 +319,7 @@ void ExtractionPass::ExtractEntries(archive_handle* archive, uint64_t entryCount
             // entry before it, as if it had been written as it was read.
             if (!settle()) {
                 progress.TakeBack(0, bytesCounted);
-                return end();
+                return notReached();
             }
             uint64_t delivered = 0;
             result = ExtractEntryFrom(directory, target, m_prompter, [&](EntryDataSink& sink) {
@@ -290,7 +328,7 @@ void ExtractionPass::ExtractEntries(archive_handle* archive, uint64_t entryCount
             if (result.outcome == EntryOutcome::failed)
                 progress.TakeBack(0, bytesCounted - delivered);
         } else if (writer && !settle()) {
-            return end();
+            return notReached();
         } else {
             result = m_settings.sink == nullptr
                          ? ExtractEntry(archive, directory, target, m_prompter, buffer, progress,
@@ -303,25 +341,25 @@ void ExtractionPass::ExtractEntries(archive_handle* archive, uint64_t entryCount
         switch (result.outcome) {
         case EntryOutcome::written:
             ++summary.written;
-            Account(at, entry, EntryFate::written, targetPath, nullptr,
-                    measure ? &measured : nullptr);
+            accounts.Account({at, entry, EntryFate::written, targetPath, nullptr,
+                              measure ? &measured : nullptr});
             break;
         case EntryOutcome::kept:
             ++summary.kept;
-            Account(at, entry, EntryFate::kept, targetPath);
+            accounts.Account({at, entry, EntryFate::kept, targetPath});
             // Counted as done, so the totals are reached when the pass is.
             progress.AddBytes(entry.info.uncompressed_size -
                               std::min<uint64_t>(bytesCounted, entry.info.uncompressed_size));
             break;
         case EntryOutcome::failed:
             ++summary.failed;
-            Account(at, entry, EntryFate::failed, targetPath, &result.failure);
+            accounts.Account({at, entry, EntryFate::failed, targetPath, &result.failure});
             if (!m_settings.keepGoing)
                 return end();
             break;
         case EntryOutcome::cancelled:
             summary.cancelled = true;
-            Account(at, entry, EntryFate::interrupted, targetPath);
+            accounts.Account({at, entry, EntryFate::interrupted, targetPath});
             return end();
         }
         if (!progress.FinishEntry()) {

@@ -23,6 +23,7 @@ class EntryDataBuffer;
 struct EntryDataResult;
 struct EntryToWrite;
 class NewFileWriter;
+class DeferredAccounts;
 
 // The chosen directory: as the file system names it, and as messages show it.
 struct ExtractionTarget {
@@ -85,11 +86,8 @@ private:
     bool IsWritten(const EntryName& name) const;
     // Waits for the writer, and writes the entry it stopped at as the pass writes any entry,
     // before the pass goes on; false when the pass ends there.
-    bool SettleWriter(NewFileWriter& writer, TargetDirectory& directory, ExtractionSummary& summary,
-                      ProgressMeter& progress);
-    void Account(uint64_t index, const EntryNameReader& entry, EntryFate fate,
-                 const wxString& targetPath = {}, const PassFailure* failure = nullptr,
-                 const WrittenDigest* digest = nullptr);
+    bool SettleWriter(NewFileWriter& writer, TargetDirectory& directory, DeferredAccounts& accounts,
+                      ExtractionSummary& summary, ProgressMeter& progress);
     // The entry's bytes to the pass's sink, its failure reported as the extraction reports one.
     EntryDataResult ReadToSink(archive_handle* archive, const EntryToWrite& entry,
                                EntryDataSink& sink, EntryDataBuffer& buffer,

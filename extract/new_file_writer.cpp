@@ -62,6 +62,11 @@ NewFileWriter::Finished NewFileWriter::Finish() {
     return finished;
 }
 
+uint64_t NewFileWriter::TakeWritten() {
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    return std::exchange(m_written, 0);
+}
+
 bool NewFileWriter::CallerMayGoOn(Awaited awaited) const {
     if (m_stop != Stop::none)
         return true;
@@ -124,7 +129,7 @@ NewFileWriter::Stop NewFileWriter::Write(const ReadAheadEntry& ahead, PassFailur
     if (!m_directory.MakeParents(ahead.entry.path))
         return Stop::handedBack;
     OutputFile output;
-    if (!m_directory.OpenOutput(ahead.entry.path, false, output))
+    if (!m_directory.OpenOutputWithoutLooking(ahead.entry.path, output))
         return Stop::handedBack;
     if (ahead.entry.modificationTime)
         output.SetModificationTime(*ahead.entry.modificationTime);
@@ -134,6 +139,12 @@ NewFileWriter::Stop NewFileWriter::Write(const ReadAheadEntry& ahead, PassFailur
     if (result.outcome != EntryOutcome::failed)
         return Stop::none;
     output.Fail();
+    // A staged file leaves nothing behind when it fails, so the pass writes the entry again: it
+    // looks at the place first, as this file did not, and meets what stood in the way.
+    if (m_directory.StagesNewFiles()) {
+        delivered = 0;
+        return Stop::handedBack;
+    }
     failure = std::move(result.failure);
     return Stop::failed;
 }

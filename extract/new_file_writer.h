@@ -7,8 +7,10 @@
 // place is taken, so the user is asked; a directory or the file cannot be made) is handed back
 // with every entry queued after it, and the pass writes it as it writes any entry, finding what
 // the writer found; a write that fails ends as the pass ends such an entry, with the file as
-// written so far. The writer then waits, so that nothing after that entry is made before the
-// pass has dealt with it.
+// written so far. A staged new file (TargetDirectory::StageNewFiles) is made without a look at
+// its place first, and any failure of it, a place found taken at the end among them, hands the
+// entry back: it left nothing behind. The writer then waits, so that nothing after that entry is
+// made before the pass has dealt with it.
 #ifndef ORVANE_EXTRACT_NEW_FILE_WRITER_H
 #define ORVANE_EXTRACT_NEW_FILE_WRITER_H
 
@@ -41,10 +43,10 @@ public:
     enum class Stop {
         none,       // every queued entry is written
         handedBack, // `left.front()` has no file yet: the pass writes it itself
-        failed,     // `left.front()` failed while it was written, with `failure`
+        failed,     // `left.front()` failed while it was written, with `failure` (not staged)
     };
     struct Finished {
-        uint64_t written = 0; // entries written since the last Finish
+        uint64_t written = 0; // entries written since the last Finish or TakeWritten
         Stop stop = Stop::none;
         PassFailure failure{FailureKind::writeFile};
         uint64_t delivered = 0;          // of the failed entry, the bytes its file took
@@ -53,6 +55,8 @@ public:
     // Waits until every queued entry is written or the writer stopped at one; the writer then
     // goes on with what is queued next.
     Finished Finish();
+    // The entries written since the last Finish or TakeWritten, without waiting for any.
+    uint64_t TakeWritten();
 
 private:
     void Run();

@@ -107,11 +107,20 @@ public:
     // the place refuses the open. Only one output is open at a time, and it must be finished
     // before the next MakeParents.
     bool OpenOutput(std::string_view entryPath, bool replace, OutputFile& output);
+    // OpenOutput without `replace`, for a caller that writes the entry again through OpenOutput
+    // whenever this file fails: with staged new files the place is not looked at first (in a
+    // large directory the look costs as much as the creation), so that anything standing there is
+    // met only when Commit fails to give the file its place.
+    bool OpenOutputWithoutLooking(std::string_view entryPath, OutputFile& output);
+    bool StagesNewFiles() const;
     // Removes again, deepest first, the directories that the last MakeParents created and that
     // still hold nothing: an entry that was stopped leaves no trace.
     void RemoveEmptyMadeDirectories();
 
 private:
+    // OpenOutput and OpenOutputWithoutLooking where the place is looked at apart (POSIX).
+    bool Open(std::string_view entryPath, bool replace, bool lookFirst, OutputFile& output);
+
     struct State;
     std::unique_ptr<State> m_state;
 };

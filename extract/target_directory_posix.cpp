@@ -216,9 +216,10 @@ struct OutputFile::State {
     bool TakeOverPlace(const struct stat& place, mode_t umask, UniqueFd& existing);
     // The temporary file beside the place, which Commit renames onto it.
     bool CreateTemporary(std::mt19937_64& random, Kind temporaryKind);
-    // A temporary file for the place, where nothing may stand: without a name where the system
-    // makes such files there, otherwise a named one beside the place.
-    bool StageNew(mode_t umask);
+    // A temporary file for the place, where nothing may stand (looked at first unless told not
+    // to): without a name where the system makes such files there, otherwise a named one beside
+    // the place.
+    bool StageNew(mode_t umask, bool lookFirst);
     // Gives the unnamed temporary file its place, never over anything that stands there by then
     // (failed, with EEXIST).
     enum class Linking { linked, failed, unavailable };
@@ -285,21 +286,21 @@ bool OutputFile::State::CreateTemporary(std::mt19937_64& random, Kind temporaryK
     return false;
 }
 
-bool OutputFile::State::StageNew(mode_t umask) {
+bool OutputFile::State::StageNew(mode_t umask, bool lookFirst) {
     struct stat place;
-    if (fstatat(directory.Get(), name.c_str(), &place, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (lookFirst && fstatat(directory.Get(), name.c_str(), &place, AT_SYMLINK_NOFOLLOW) == 0) {
         errno = EEXIST;
         return false;
     }
-    if (errno != ENOENT) {
+    if (lookFirst && errno != ENOENT) {
         return false;
     }
     finalMode = kNewFileMode & ~umask;
 #ifdef O_TMPFILE
     if (temporaries->unnamed) {
-        // Readable too: where the link is refused at the end, its bytes are copied.
-        file.Reset(
-            openat(directory.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, kTemporaryFileMode));
+        // Readable too: where the link is refused at the end, its bytes are copied. With no name
+        // no one else reaches it, so it is made with its final mode at once.
+        file.Reset(openat(directory.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, finalMode));
         if (file.IsOpen()) {
             kind = Kind::unnamedNew;
             return true;
@@ -412,7 +413,7 @@ bool OutputFile::Commit() {
     // owner are the old file's, as an overwrite in place kept them; where the file system cannot
     // take them the file keeps the stricter temporary mode and our ownership.
     bool ok = !replacing || fsync(s.file.Get()) == 0;
-    const bool modeKept = fchmod(s.file.Get(), s.finalMode) == 0;
+    const bool modeKept = unnamed || fchmod(s.file.Get(), s.finalMode) == 0;
     const bool ownerKept = !s.keepOwner || fchown(s.file.Get(), s.owner, s.group) == 0;
     static_cast<void>(modeKept);
     static_cast<void>(ownerKept);
@@ -640,6 +641,19 @@ void TargetDirectory::RemoveEmptyMadeDirectories() {
 }
 
 bool TargetDirectory::OpenOutput(std::string_view entryPath, bool replace, OutputFile& output) {
+    return Open(entryPath, replace, true, output);
+}
+
+bool TargetDirectory::OpenOutputWithoutLooking(std::string_view entryPath, OutputFile& output) {
+    return Open(entryPath, false, false, output);
+}
+
+bool TargetDirectory::StagesNewFiles() const {
+    return m_state->stageNewFiles;
+}
+
+bool TargetDirectory::Open(std::string_view entryPath, bool replace, bool lookFirst,
+                           OutputFile& output) {
     State& s = *m_state;
     output.Fail();
     const std::vector<std::string_view> components = ComponentsOf(entryPath);
@@ -664,7 +678,7 @@ bool TargetDirectory::OpenOutput(std::string_view entryPath, bool replace, Outpu
             return out.CreateNew();
         }
         out.temporaries = &s.temporaries;
-        return out.StageNew(s.umask);
+        return out.StageNew(s.umask, lookFirst);
     }
     UniqueFd existing;
     if (!out.TakeOverPlace(place, s.umask, existing)) {

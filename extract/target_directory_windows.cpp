@@ -607,6 +607,14 @@ void TargetDirectory::RemoveEmptyMadeDirectories() {
     s.ForgetMadeDirectories();
 }
 
+bool TargetDirectory::OpenOutputWithoutLooking(std::string_view entryPath, OutputFile& output) {
+    return OpenOutput(entryPath, false, output);
+}
+
+bool TargetDirectory::StagesNewFiles() const {
+    return m_state->stageNewFiles;
+}
+
 bool TargetDirectory::OpenOutput(std::string_view entryPath, bool replace, OutputFile& output) {
     State& s = *m_state;
     output.Fail();

@@ -895,6 +895,235 @@ const PlaceCase kPlaceCases[] = {
 INSTANTIATE_TEST_SUITE_P(Kinds, ExtractionPassPlaces, testing::ValuesIn(kPlaceCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The command line's pass (new files staged, duplicates passed over, every entry accounted for)
+// over many small entries, more than it keeps in hand at a time, around the one entry that needs
+// the user or fails: each account comes in archive order among the same questions and failures
+// as when every entry is written before the next is read, and a pass that ends there accounts for
+// everything after it as not reached, passed over or not.
+struct AccountedCase {
+    const char* name;
+    EntryPlan middle;
+    DiskState before; // below the target directory
+    std::deque<bool> answers;
+    bool keepGoing;
+    uint64_t fileSizeLimit;               // 0 for none
+    std::vector<std::string> middleShown; // before the middle entry's account; "{D}" the target
+    const char* middleFate;
+    const char* middleLeaves; // the middle entry's place afterwards; null for nothing
+    bool passEnds;            // at the middle entry
+};
+
+const char* FateName(EntryFate fate) {
+    switch (fate) {
+    case EntryFate::written:
+        return "written";
+    case EntryFate::kept:
+        return "kept";
+    case EntryFate::failed:
+        return "failed";
+    case EntryFate::interrupted:
+        return "interrupted";
+    case EntryFate::folderEntry:
+        return "folder-entry";
+    case EntryFate::notSelected:
+        return "not-selected";
+    case EntryFate::parentComponent:
+        return "parent-component";
+    case EntryFate::folderItem:
+        return "folder-item";
+    case EntryFate::duplicate:
+        return "duplicate";
+    case EntryFate::notReached:
+        return "not-reached";
+    }
+    return "?";
+}
+
+// Notes every account among the questions and failures, with the entry's name as stored: an
+// account told late holds its entry as it was.
+class NotingAccountant : public EntryAccountant {
+public:
+    explicit NotingAccountant(RecordingPrompter& prompter) : m_prompter(prompter) {}
+    void Account(const EntryAccount& account) override {
+        m_prompter.Note("Account: " + std::to_string(account.index) + " " +
+                        std::string(account.entry.storedName) + " " + FateName(account.fate));
+    }
+
+private:
+    RecordingPrompter& m_prompter;
+};
+
+const AccountedCase kAccountedCases[] = {
+    {"TakenPlaceIsAskedAboutBetweenTheAccounts",
+     Entry("m", "new m"),
+     {"m=old m"},
+     {true},
+     false,
+     0,
+     {"Question: File '{D}/m' already exists. Overwrite?"},
+     "written",
+     "m=new m",
+     false},
+    {"TakenPlaceKeptGoesOn",
+     Entry("m", "new m"),
+     {"m=old m"},
+     {false},
+     false,
+     0,
+     {"Question: File '{D}/m' already exists. Overwrite?"},
+     "kept",
+     "m=old m",
+     false},
+    {"FailedCheckEndsThePass",
+     Tampered("m", "hello world"),
+     {},
+     {},
+     false,
+     0,
+     {"Error: Failed to extract file '{D}/m"},
+     "failed",
+     nullptr,
+     true},
+    {"FailedCheckWithKeepGoingGoesOn",
+     Tampered("m", "hello world"),
+     {},
+     {},
+     true,
+     0,
+     {"Error: Failed to extract file '{D}/m"},
+     "failed",
+     nullptr,
+     false},
+    {"FullDiskEndsThePass",
+     Stored("m", kLarge),
+     {},
+     {},
+     false,
+     10000,
+     {"Error: Failed to extract file '{D}/m"},
+     "failed",
+     nullptr,
+     true},
+    {"FullDiskWithKeepGoingGoesOn",
+     Stored("m", kLarge),
+     {},
+     {},
+     true,
+     10000,
+     {"Error: Failed to extract file '{D}/m"},
+     "failed",
+     nullptr,
+     false},
+    {"TakenPlaceOnAFullDiskIsAskedAboutFirst",
+     Stored("m", kLarge),
+     {"m=old m"},
+     {false},
+     false,
+     10000,
+     {"Question: File '{D}/m' already exists. Overwrite?"},
+     "kept",
+     "m=old m",
+     false},
+};
+
+void PrintTo(const AccountedCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class ExtractionPassAccounts : public testing::TestWithParam<AccountedCase> {};
+
+TEST_P(ExtractionPassAccounts, ComeInArchiveOrderAmongWhatIsShown) {
+    const AccountedCase& c = GetParam();
+    std::vector<EntryPlan> entries;
+    std::vector<SelectedItem> selected{File("m")};
+    const auto add = [&](const std::string& name, bool select) {
+        entries.push_back(Entry(name, name));
+        if (select)
+            selected.push_back(File(wxString::FromUTF8(name)));
+    };
+    for (int i = 0; i < 150; ++i)
+        add("b" + std::to_string(1000 + i), true);
+    entries.push_back(c.middle);
+    // After it, among new files: what the pass never writes, passed over or not.
+    const std::vector<std::pair<std::string, const char*>> after = {
+        {"z1000", "written"},   {"unselected", "not-selected"}, {"z1001", "written"},
+        {"b1000", "duplicate"}, {"z1002", "written"},           {"../up", "parent-component"},
+        {"z1003", "written"},   {"folder/", "folder-entry"},    {"z1004", "written"}};
+    for (const auto& [name, fate] : after)
+        add(name, name != "unselected");
+    for (int i = 5; i < 40; ++i)
+        add("z" + std::to_string(1000 + i), true);
+
+    const TempDir root;
+    zipfix::ArchivePlan plan;
+    plan.entries = entries;
+    const Bytes archive = zipfix::build_zip(plan);
+    WriteWholeFile(root / "archive.zip", archive.data(), archive.size());
+    const KeyFile keyFile(root / "key", zipfix::binary_password());
+    const fs::path target = root.Path() / "out";
+    fs::create_directories(target);
+    CreateDiskState(target, c.before);
+    wxArrayString folders;
+    wxArrayString files;
+    CollectSelectionPaths(selected, folders, files);
+    const SelectionSet selection(folders, files);
+
+    RecordingPrompter prompter(c.answers);
+    NotingAccountant accountant(prompter);
+    ExtractionSettings settings;
+    settings.keepGoing = c.keepGoing;
+    settings.stageNewFiles = true;
+    settings.passOverDuplicates = true;
+    settings.accountant = &accountant;
+    ExtractionSummary summary;
+    {
+        const NoToolkitLog silent;
+        const FileSizeLimit limit(c.fileSizeLimit);
+        summary = ExtractionPass(selection, prompter, nullptr, settings)
+                      .Run((root / "archive.zip").c_str(),
+                           {target.string(), wxString::FromUTF8(target.string())});
+    }
+
+    std::vector<std::string> expected;
+    DiskState disk;
+    uint64_t index = 0;
+    const auto account = [&](const std::string& name, const std::string& fate) {
+        expected.push_back("Account: " + std::to_string(index++) + " " + name + " " + fate);
+        if (fate == "written")
+            disk.push_back(name + "=" + name);
+    };
+    for (int i = 0; i < 150; ++i)
+        account("b" + std::to_string(1000 + i), "written");
+    for (const std::string& line : c.middleShown)
+        expected.push_back(Expand(line, "{D}", target.string()));
+    expected.push_back("Account: " + std::to_string(index++) + " m " + c.middleFate);
+    if (c.middleLeaves != nullptr)
+        disk.push_back(c.middleLeaves);
+    for (const auto& [name, fate] : after)
+        account(name, c.passEnds ? "not-reached" : fate);
+    for (int i = 5; i < 40; ++i)
+        account("z" + std::to_string(1000 + i), c.passEnds ? "not-reached" : "written");
+    std::sort(disk.begin(), disk.end());
+
+    EXPECT_EQ(prompter.Shown(), expected);
+    EXPECT_EQ(prompter.UnusedAnswers(), 0u);
+    EXPECT_EQ(ReadDiskState(target), disk);
+    const bool failed = std::string(c.middleFate) == "failed";
+    EXPECT_EQ(summary.written, disk.size() - (c.middleLeaves != nullptr ? 1 : 0) +
+                                   (std::string(c.middleFate) == "written" ? 1 : 0));
+    EXPECT_EQ(summary.kept, std::string(c.middleFate) == "kept" ? 1u : 0u);
+    EXPECT_EQ(summary.failed, failed ? 1u : 0u);
+    // The duplicate and the ".." entry, unless the pass ended before them.
+    EXPECT_EQ(summary.passedOver, c.passEnds ? 0u : 2u);
+    EXPECT_FALSE(summary.cancelled);
+}
+
+INSTANTIATE_TEST_SUITE_P(ManySmallEntries, ExtractionPassAccounts,
+                         testing::ValuesIn(kAccountedCases),
+                         [](const testing::TestParamInfo<AccountedCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // What an accountant that asks for digests is told of each written entry: measured from the
 // bytes as they were written, in pieces small and large (the large ones measured on a thread of
 // their own), whether the reader checked a CRC-32 or the sink had to compute it. The one-shot

@@ -162,7 +162,7 @@ TEST(ExtractionProgress, StopAfterAnEntryThatNeedsTheUserComesAfterIt) {
 }
 
 // 300 entries of 100 bytes (the one at `largeAt` has 20,000), all selected, the pass stopped at
-// the first report with 150 entries done; the disk full after `fileSizeLimit` bytes of a file
+// the first report with `stopAt` entries done; the disk full after `fileSizeLimit` bytes of a file
 // (0: never; POSIX systems only).
 struct SmallEntriesPass {
     std::vector<std::string> names;
@@ -172,7 +172,9 @@ struct SmallEntriesPass {
     PassProgressState last;
 };
 SmallEntriesPass StopAmongSmallEntries(const TempDir& root, size_t largeAt,
-                                       [[maybe_unused]] uint64_t fileSizeLimit) {
+                                       [[maybe_unused]] uint64_t fileSizeLimit,
+                                       const ExtractionSettings& settings = {},
+                                       uint64_t stopAt = 150) {
     SmallEntriesPass pass;
     std::vector<zipfix::EntryPlan> entries;
     wxArrayString selected;
@@ -188,14 +190,14 @@ SmallEntriesPass StopAmongSmallEntries(const TempDir& root, size_t largeAt,
     const KeyFile key(root / "key", zipfix::binary_password());
     const SelectionSet selection(wxArrayString(), selected);
     RecordingPrompter prompter;
-    RecordingProgress progress(std::chrono::milliseconds(10), [](const PassProgressState& state) {
-        return state.entriesDone >= 150;
-    });
+    RecordingProgress progress(
+        std::chrono::milliseconds(10),
+        [stopAt](const PassProgressState& state) { return state.entriesDone >= stopAt; });
     {
 #ifndef _WIN32
         const FileSizeLimit limit(fileSizeLimit);
 #endif
-        pass.summary = ExtractionPass(selection, prompter, &progress)
+        pass.summary = ExtractionPass(selection, prompter, &progress, settings)
                            .Run((root / "archive.zip").c_str(),
                                 TargetFromChosenPath(wxString::FromUTF8(root / "out")));
     }
@@ -239,6 +241,29 @@ TEST(ExtractionProgress, EntryThatFailsBeforeTheStopEndsThePass) {
     for (size_t i = 0; i < 140; ++i)
         left.push_back(pass.names[i] + "=" + std::string(100, 'x'));
     left.push_back("f1140=" + std::string(10000, 'x'));
+    EXPECT_EQ(ReadDiskState(root.Path() / "out"), left);
+}
+
+// As the command line passes: the entry that fails on the full disk is done, all but its bytes
+// that never reached the disk, and the pass goes on to the end.
+TEST(ExtractionProgress, EntryThatFailsWhenThePassGoesOnCountsOnlyWhatWasWritten) {
+    const TempDir root;
+    ExtractionSettings settings;
+    settings.keepGoing = true;
+    settings.stageNewFiles = true;
+    const SmallEntriesPass pass = StopAmongSmallEntries(root, 140, 10000, settings, SIZE_MAX);
+    EXPECT_EQ(pass.shown, std::vector<std::string>{"Error: Failed to extract file '" +
+                                                   (root / "out") + "/f1140"});
+    EXPECT_EQ(pass.summary.written, 299u);
+    EXPECT_EQ(pass.summary.failed, 1u);
+    EXPECT_TRUE(pass.last.finished);
+    EXPECT_EQ(pass.last.entriesDone, 300u);
+    EXPECT_EQ(pass.last.bytesDone, 299u * 100);
+    DiskState left;
+    for (const std::string& name : pass.names) {
+        if (name != "f1140")
+            left.push_back(name + "=" + std::string(100, 'x'));
+    }
     EXPECT_EQ(ReadDiskState(root.Path() / "out"), left);
 }
 #endif

@@ -254,6 +254,36 @@ TEST(StagedNewFileRace, ATakenNameIsNotTriedAgain) {
     EXPECT_EQ(ReadDiskState(out), DiskState({"a=other"}));
 }
 
+// A new file opened without a look at its place: staged, it meets what stands there only when
+// it is to take the place, and leaves that as it was; made at its place, its creation meets it.
+TEST(NewFileOpenedWithoutLooking, MeetsWhatStandsAtThePlaceAndKeepsIt) {
+    for (const bool staged : {true, false}) {
+        for (const DiskState& before :
+             {DiskState{"a=old"}, DiskState{"a -> elsewhere"}, DiskState{"a/"}}) {
+            SCOPED_TRACE(std::string(staged ? "staged, " : "") + before.front());
+            const TempDir root;
+            const fs::path out = root.Path() / "out";
+            fs::create_directories(out);
+            CreateDiskState(out, before);
+            TargetDirectory target;
+            ASSERT_EQ(target.Open(out.string()), TargetDirectory::Opening::opened);
+            if (staged)
+                target.StageNewFiles();
+            EXPECT_EQ(target.StagesNewFiles(), staged);
+            ASSERT_TRUE(target.MakeParents("a"));
+            OutputFile output;
+            const bool opened = target.OpenOutputWithoutLooking("a", output);
+            EXPECT_EQ(opened, staged);
+            if (opened) {
+                EXPECT_TRUE(output.Write("new", 3));
+                EXPECT_FALSE(output.Commit());
+            }
+            EXPECT_EQ(errno, EEXIST);
+            EXPECT_EQ(ReadDiskState(out), before);
+        }
+    }
+}
+
 // Where the kernel links no file from its descriptor alone (it asks for a capability), the link
 // goes through /proc: the file gets its name without ever having had another.
 TEST(StagedNewFileLink, GoesThroughProcWhereTheDescriptorCannotBeLinked) {

@@ -37,6 +37,8 @@ public:
         m_shown.push_back("Error: " + FailureBoxText(failure).utf8_string());
     }
 
+    // A line of the test's own among what was shown, in the order it came.
+    void Note(std::string line) { m_shown.push_back(std::move(line)); }
     const std::vector<std::string>& Shown() const { return m_shown; }
     size_t UnusedAnswers() const { return m_answers.size(); }
 

@@ -68,6 +68,7 @@ uint64_t DeferredAccounts::EndPass() {
         if (IsPassedOver(held.fate) && !held.withWriter)
             ++passedOver;
         held.fate = EntryFate::notReached;
+        held.targetPath.clear();
         held.failure.reset();
         Tell(held);
     }

@@ -939,14 +939,15 @@ const char* FateName(EntryFate fate) {
     return "?";
 }
 
-// Notes every account among the questions and failures, with the entry's name as stored: an
-// account told late holds its entry as it was.
+// Notes every account among the questions and failures, with the entry's name as stored (an
+// account told late holds its entry as it was) and whether it names a place.
 class NotingAccountant : public EntryAccountant {
 public:
     explicit NotingAccountant(RecordingPrompter& prompter) : m_prompter(prompter) {}
     void Account(const EntryAccount& account) override {
         m_prompter.Note("Account: " + std::to_string(account.index) + " " +
-                        std::string(account.entry.storedName) + " " + FateName(account.fate));
+                        std::string(account.entry.storedName) + " " + FateName(account.fate) +
+                        (account.targetPath.empty() ? "" : " placed"));
     }
 
 private:
@@ -1087,8 +1088,14 @@ TEST_P(ExtractionPassAccounts, ComeInArchiveOrderAmongWhatIsShown) {
     std::vector<std::string> expected;
     DiskState disk;
     uint64_t index = 0;
+    const auto placed = [](const std::string& fate) {
+        return fate == "not-selected" || fate == "folder-entry" || fate == "not-reached"
+                   ? ""
+                   : " placed";
+    };
     const auto account = [&](const std::string& name, const std::string& fate) {
-        expected.push_back("Account: " + std::to_string(index++) + " " + name + " " + fate);
+        expected.push_back("Account: " + std::to_string(index++) + " " + name + " " + fate +
+                           placed(fate));
         if (fate == "written")
             disk.push_back(name + "=" + name);
     };
@@ -1096,7 +1103,7 @@ TEST_P(ExtractionPassAccounts, ComeInArchiveOrderAmongWhatIsShown) {
         account("b" + std::to_string(1000 + i), "written");
     for (const std::string& line : c.middleShown)
         expected.push_back(Expand(line, "{D}", target.string()));
-    expected.push_back("Account: " + std::to_string(index++) + " m " + c.middleFate);
+    expected.push_back("Account: " + std::to_string(index++) + " m " + c.middleFate + " placed");
     if (c.middleLeaves != nullptr)
         disk.push_back(c.middleLeaves);
     for (const auto& [name, fate] : after)

@@ -16,6 +16,7 @@ public:
     EntryNameReader();
     // Holds the entry as it was read, for an account of it given later; it may read on.
     EntryNameReader(const EntryNameReader& other);
+    EntryNameReader(EntryNameReader&& other) noexcept = default; // the views move with the buffers
     EntryNameReader& operator=(const EntryNameReader&) = delete;
 
     // archive_get_entry_info for the current entry; on ARCHIVE_OK `info` and `name` hold it.

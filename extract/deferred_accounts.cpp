@@ -1,5 +1,19 @@
 #include "extract/deferred_accounts.h"
 
+#include <utility>
+
+namespace {
+
+// What a held account takes beyond its own names: the record and the buffers around them.
+constexpr size_t kHeldAccountOverhead = 512;
+
+size_t BytesOf(const EntryNameReader& entry, const wxString& targetPath) {
+    return kHeldAccountOverhead + entry.storedName.size() + entry.extra.size() +
+           entry.name.path.size() + targetPath.length() * sizeof(wchar_t);
+}
+
+} // namespace
+
 void DeferredAccounts::Account(const EntryAccount& account) {
     if (m_accountant == nullptr)
         return;
@@ -7,33 +21,38 @@ void DeferredAccounts::Account(const EntryAccount& account) {
         m_accountant->Account(account);
         return;
     }
-    m_held.push_back(
-        {account.index, account.entry, account.fate, account.targetPath,
-         account.failure != nullptr ? std::optional<PassFailure>(*account.failure) : std::nullopt,
-         account.digest != nullptr ? std::optional<WrittenDigest>(*account.digest) : std::nullopt,
-         false});
+    Hold({account.index, account.entry, account.fate, account.targetPath,
+          account.failure != nullptr ? std::optional<PassFailure>(*account.failure) : std::nullopt,
+          account.digest != nullptr ? std::optional<WrittenDigest>(*account.digest) : std::nullopt,
+          false});
 }
 
 void DeferredAccounts::AwaitWriter(uint64_t index, const EntryNameReader& entry,
                                    const wxString& targetPath,
                                    const std::optional<WrittenDigest>& digest) {
     if (m_accountant != nullptr)
-        m_held.push_back(
-            {index, entry, EntryFate::written, targetPath, std::nullopt, digest, true});
+        Hold({index, entry, EntryFate::written, targetPath, std::nullopt, digest, true});
 }
 
-void DeferredAccounts::Tell(const HeldAccount& held) {
+void DeferredAccounts::Hold(HeldAccount held) {
+    held.bytes = BytesOf(held.entry, held.targetPath);
+    m_heldBytes += held.bytes;
+    m_held.push_back(std::move(held));
+}
+
+void DeferredAccounts::TellFirst() {
+    const HeldAccount& held = m_held.front();
     m_accountant->Account(
         {held.index, held.entry, held.fate, held.targetPath,
          held.failure ? &*held.failure : nullptr,
          held.fate == EntryFate::written && held.digest ? &*held.digest : nullptr});
+    m_heldBytes -= held.bytes;
+    m_held.pop_front();
 }
 
 void DeferredAccounts::TellUpToTheWriter() {
-    while (!m_held.empty() && !m_held.front().withWriter) {
-        Tell(m_held.front());
-        m_held.pop_front();
-    }
+    while (!m_held.empty() && !m_held.front().withWriter)
+        TellFirst();
 }
 
 void DeferredAccounts::Written(uint64_t count) {
@@ -41,15 +60,12 @@ void DeferredAccounts::Written(uint64_t count) {
         return;
     TellUpToTheWriter();
     for (; count > 0 && !m_held.empty(); --count) {
-        Tell(m_held.front());
-        m_held.pop_front();
+        TellFirst();
         TellUpToTheWriter();
     }
 }
 
-void DeferredAccounts::Settled(EntryFate fate, const PassFailure* failure) {
-    if (m_accountant == nullptr)
-        return;
+void DeferredAccounts::TellSettled(EntryFate fate, const PassFailure* failure) {
     TellUpToTheWriter();
     if (m_held.empty())
         return;
@@ -57,21 +73,30 @@ void DeferredAccounts::Settled(EntryFate fate, const PassFailure* failure) {
     settled.fate = fate;
     if (failure != nullptr)
         settled.failure = *failure;
-    Tell(settled);
-    m_held.pop_front();
+    TellFirst();
+}
+
+void DeferredAccounts::Settled(EntryFate fate, const PassFailure* failure) {
+    if (m_accountant == nullptr)
+        return;
+    TellSettled(fate, failure);
     TellUpToTheWriter();
 }
 
-uint64_t DeferredAccounts::EndPass() {
+uint64_t DeferredAccounts::SettledAtTheEnd(EntryFate fate, const PassFailure* failure) {
+    if (m_accountant == nullptr)
+        return 0;
+    TellSettled(fate, failure);
     uint64_t passedOver = 0;
-    for (HeldAccount& held : m_held) {
+    while (!m_held.empty()) {
+        HeldAccount& held = m_held.front();
         if (IsPassedOver(held.fate) && !held.withWriter)
             ++passedOver;
+        // As the pass accounts for the entries after its end.
         held.fate = EntryFate::notReached;
         held.targetPath.clear();
         held.failure.reset();
-        Tell(held);
+        TellFirst();
     }
-    m_held.clear();
     return passedOver;
 }

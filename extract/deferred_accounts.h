@@ -23,16 +23,17 @@ public:
     void AwaitWriter(uint64_t index, const EntryNameReader& entry, const wxString& targetPath,
                      const std::optional<WrittenDigest>& digest);
 
-    // Accounts held, the entries still with the writer among them.
+    // Accounts held, the entries still with the writer among them, and about the memory they take.
     size_t Held() const { return m_held.size(); }
+    size_t HeldBytes() const { return m_heldBytes; }
     // The writer wrote the next `count` entries that it has.
     void Written(uint64_t count);
     // The next entry that the writer has ended otherwise (the pass wrote it itself, or its writing
     // failed).
     void Settled(EntryFate fate, const PassFailure* failure);
-    // The pass ended at the entry settled last: every account still held is told as not reached.
-    // Returns how many of them were passed over, which the pass then never got to.
-    uint64_t EndPass();
+    // The same for an entry at which the pass ends: every account held behind it is told as not
+    // reached. Returns how many of those were passed over, which the pass then never got to.
+    uint64_t SettledAtTheEnd(EntryFate fate, const PassFailure* failure);
 
 private:
     struct HeldAccount {
@@ -43,13 +44,18 @@ private:
         std::optional<PassFailure> failure;
         std::optional<WrittenDigest> digest;
         bool withWriter;
+        size_t bytes = 0; // of memory, about
     };
-    void Tell(const HeldAccount& held);
+    void Hold(HeldAccount held);
+    void TellFirst();
     // Tells the held accounts up to the next entry with the writer.
     void TellUpToTheWriter();
+    // Tells the next entry with the writer as it ended.
+    void TellSettled(EntryFate fate, const PassFailure* failure);
 
     EntryAccountant* m_accountant;
     std::deque<HeldAccount> m_held;
+    size_t m_heldBytes = 0;
 };
 
 #endif

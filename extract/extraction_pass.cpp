@@ -50,8 +50,9 @@ std::string_view NodePathOf(std::string_view entryPath) {
     return entryPath;
 }
 
-// Accounts held behind the writer at most: beyond, the pass waits for it.
+// Accounts held behind the writer at most, and their memory: beyond, the pass waits for it.
 constexpr size_t kMostAccountsHeld = 4096;
+constexpr size_t kMostAccountBytesHeld = 8 * 1024 * 1024;
 
 } // namespace
 
@@ -149,36 +150,30 @@ bool ExtractionPass::SettleWriter(NewFileWriter& writer, TargetDirectory& direct
                     return stopped.Replay(sink, delivered);
                 });
         }
-        if (result.outcome == EntryOutcome::failed) {
-            ++summary.failed;
-            accounts.Settled(EntryFate::failed, &result.failure);
-            // Counted ahead of the disk: the entry's unwritten part and, when the pass ends here,
-            // the entry and those behind it, as the pass would have ended writing it.
-            uint64_t bytes = stopped.bytes.size() - delivered;
-            if (!m_settings.keepGoing) {
-                for (const ReadAheadEntry& dropped : finished.left)
-                    bytes += dropped.bytes.size();
-                progress.TakeBack(1 + finished.left.size(), bytes);
-                summary.passedOver -= accounts.EndPass();
-                return false;
-            }
-            progress.TakeBack(0, bytes);
-        } else {
-            const bool written = result.outcome == EntryOutcome::written;
-            ++(written ? summary.written : summary.kept);
-            accounts.Settled(written ? EntryFate::written : EntryFate::kept, nullptr);
-        }
-        // A stop asked while this entry was settled (the user was asked about it) ends the pass
+        const bool failed = result.outcome == EntryOutcome::failed;
+        const EntryFate fate = failed                                    ? EntryFate::failed
+                               : result.outcome == EntryOutcome::written ? EntryFate::written
+                                                                         : EntryFate::kept;
+        ++(failed ? summary.failed : fate == EntryFate::written ? summary.written : summary.kept);
+        const PassFailure* failure = failed ? &result.failure : nullptr;
+        // Its bytes that never reached the disk were counted ahead of it.
+        if (failed)
+            progress.TakeBack(0, stopped.bytes.size() - delivered);
+        const bool ends = failed && !m_settings.keepGoing;
+        // A stop asked by now (while the user was asked about this entry, say) ends the pass
         // after it, as the step after it would have.
-        if (progress.StopAskedNow()) {
+        const bool stops = !ends && progress.StopAskedNow();
+        if (ends || stops) {
+            // Not done: a failed entry that ends the pass, and the entries read ahead behind it.
             uint64_t bytes = 0;
             for (const ReadAheadEntry& dropped : finished.left)
                 bytes += dropped.bytes.size();
-            progress.TakeBack(finished.left.size(), bytes);
-            summary.passedOver -= accounts.EndPass();
-            summary.cancelled = true;
+            progress.TakeBack((ends ? 1 : 0) + finished.left.size(), bytes);
+            summary.passedOver -= accounts.SettledAtTheEnd(fate, failure);
+            summary.cancelled = summary.cancelled || stops;
             return false;
         }
+        accounts.Settled(fate, failure);
         for (ReadAheadEntry& next : finished.left)
             writer.Queue(std::move(next));
     }
@@ -239,17 +234,19 @@ void ExtractionPass::ExtractEntries(archive_handle* archive, uint64_t entryCount
             accounts.Account({at, entry, EntryFate::notReached, {}});
             return end();
         };
-        if (ended)
-            return notReached();
         if (accounts.Held() > 0) {
             const uint64_t written = writer->TakeWritten();
             summary.written += written;
             accounts.Written(written);
-            // A long run of entries that are not written waits for the writer, rather than
-            // holding the accounts of all of them.
-            if (accounts.Held() >= kMostAccountsHeld && !settle())
+            // A long run of entries that are not written, or the entries after the pass's end,
+            // wait for the writer rather than hold the accounts of all of them.
+            if ((accounts.Held() >= kMostAccountsHeld ||
+                 accounts.HeldBytes() >= kMostAccountBytesHeld) &&
+                !settle())
                 return notReached();
         }
+        if (ended)
+            return notReached();
         const std::string& path = entry.name.path;
         EntryFate fate = FateBeforeWriting(entry.name);
         const wxString targetPath = fate == EntryFate::folderEntry || fate == EntryFate::notSelected
@@ -372,7 +369,9 @@ void ExtractionPass::ExtractEntries(archive_handle* archive, uint64_t entryCount
     // pass meanwhile, with what they ask and report, and one of them may end the pass before the
     // failure that ended the walk.
     const bool settled = !writer || (!writerEnded && settle());
-    if (walked != ARCHIVE_OK && settled)
+    // A walk that failed past an end that the writer found is reported only where the pass
+    // walks on past its end: when it accounts for every entry.
+    if (walked != ARCHIVE_OK && (settled || m_settings.accountant != nullptr))
         m_prompter.ReportFailure(ReaderFailure(FailureKind::readArchive, walked));
     if (!summary.cancelled)
         progress.Finish();

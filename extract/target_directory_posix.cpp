@@ -298,9 +298,9 @@ bool OutputFile::State::StageNew(mode_t umask, bool lookFirst) {
     finalMode = kNewFileMode & ~umask;
 #ifdef O_TMPFILE
     if (temporaries->unnamed) {
-        // Readable too: where the link is refused at the end, its bytes are copied. With no name
-        // no one else reaches it, so it is made with its final mode at once.
-        file.Reset(openat(directory.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, finalMode));
+        // Readable too: where the link is refused at the end, its bytes are copied.
+        file.Reset(
+            openat(directory.Get(), ".", O_TMPFILE | O_RDWR | O_CLOEXEC, kTemporaryFileMode));
         if (file.IsOpen()) {
             kind = Kind::unnamedNew;
             return true;
@@ -413,7 +413,7 @@ bool OutputFile::Commit() {
     // owner are the old file's, as an overwrite in place kept them; where the file system cannot
     // take them the file keeps the stricter temporary mode and our ownership.
     bool ok = !replacing || fsync(s.file.Get()) == 0;
-    const bool modeKept = unnamed || fchmod(s.file.Get(), s.finalMode) == 0;
+    const bool modeKept = fchmod(s.file.Get(), s.finalMode) == 0;
     const bool ownerKept = !s.keepOwner || fchown(s.file.Get(), s.owner, s.group) == 0;
     static_cast<void>(modeKept);
     static_cast<void>(ownerKept);

@@ -909,8 +909,9 @@ struct AccountedCase {
     uint64_t fileSizeLimit;               // 0 for none
     std::vector<std::string> middleShown; // before the middle entry's account; "{D}" the target
     const char* middleFate;
-    const char* middleLeaves; // the middle entry's place afterwards; null for nothing
-    bool passEnds;            // at the middle entry
+    const char* middleLeaves;      // the middle entry's place afterwards; null for nothing
+    bool passEnds;                 // at the middle entry
+    bool brokenNearTheEnd = false; // the archive cannot be read past the entries after it
 };
 
 const char* FateName(EntryFate fate) {
@@ -1025,6 +1026,18 @@ const AccountedCase kAccountedCases[] = {
      "kept",
      "m=old m",
      false},
+    // A pass that accounts for every entry walks on past its end, and so meets the broken part.
+    {"FullDiskEndsThePassBeforeTheArchiveFailsToBeRead",
+     Stored("m", kLarge),
+     {},
+     {},
+     false,
+     10000,
+     {"Error: Failed to extract file '{D}/m"},
+     "failed",
+     nullptr,
+     true,
+     true},
 };
 
 void PrintTo(const AccountedCase& c, std::ostream* out) {
@@ -1047,9 +1060,9 @@ TEST_P(ExtractionPassAccounts, ComeInArchiveOrderAmongWhatIsShown) {
     entries.push_back(c.middle);
     // After it, among new files: what the pass never writes, passed over or not.
     const std::vector<std::pair<std::string, const char*>> after = {
-        {"z1000", "written"},   {"unselected", "not-selected"}, {"z1001", "written"},
-        {"b1000", "duplicate"}, {"z1002", "written"},           {"../up", "parent-component"},
-        {"z1003", "written"},   {"folder/", "folder-entry"},    {"z1004", "written"}};
+        {"b1000", "duplicate"},      {"z1000", "written"},          {"unselected", "not-selected"},
+        {"z1001", "written"},        {"../up", "parent-component"}, {"z1002", "written"},
+        {"folder/", "folder-entry"}, {"z1003", "written"},          {"z1004", "written"}};
     for (const auto& [name, fate] : after)
         add(name, name != "unselected");
     for (int i = 5; i < 40; ++i)
@@ -1080,6 +1093,10 @@ TEST_P(ExtractionPassAccounts, ComeInArchiveOrderAmongWhatIsShown) {
     {
         const NoToolkitLog silent;
         const FileSizeLimit limit(c.fileSizeLimit);
+        // The move past the 20th entry after the middle one fails.
+        const ArmedReaderFault broken(
+            c.brokenNearTheEnd ? ReaderFault{ReaderCall::nextEntry, 150 + 1 + 20, ARCHIVE_BAD_ZIP}
+                               : ReaderFault{});
         summary = ExtractionPass(selection, prompter, nullptr, settings)
                       .Run((root / "archive.zip").c_str(),
                            {target.string(), wxString::FromUTF8(target.string())});
@@ -1108,8 +1125,10 @@ TEST_P(ExtractionPassAccounts, ComeInArchiveOrderAmongWhatIsShown) {
         disk.push_back(c.middleLeaves);
     for (const auto& [name, fate] : after)
         account(name, c.passEnds ? "not-reached" : fate);
-    for (int i = 5; i < 40; ++i)
+    for (int i = 5; i < 40 && index < (c.brokenNearTheEnd ? 150 + 1 + 20 : SIZE_MAX); ++i)
         account("z" + std::to_string(1000 + i), c.passEnds ? "not-reached" : "written");
+    if (c.brokenNearTheEnd)
+        expected.push_back("Error: Failed to read the Zip archive");
     std::sort(disk.begin(), disk.end());
 
     EXPECT_EQ(prompter.Shown(), expected);

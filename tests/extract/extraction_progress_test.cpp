@@ -1,5 +1,6 @@
 // The extraction pass's progress: totals known before the first byte, reports in order and
 // throttled, and a cancel in the middle of an entry that leaves nothing of that entry behind.
+#include "archive/archive.h"
 #include "extract/extraction_pass.h"
 #include "extract/selection_set.h"
 #include "tests/archive/fixtures/sample_data.h"
@@ -11,6 +12,9 @@
 #include "tests/support/recording_progress.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
 
 #ifndef _WIN32
 #include "tests/extract/support/file_size_limit.h"
@@ -267,6 +271,63 @@ TEST(ExtractionProgress, EntryThatFailsWhenThePassGoesOnCountsOnlyWhatWasWritten
     EXPECT_EQ(ReadDiskState(root.Path() / "out"), left);
 }
 #endif
+
+// After the user stops the pass, its walk goes on only to account for the entries it never
+// reached. Their accounts wait for the entries read ahead before the stop, which are still
+// written, but the walk does not run far ahead of what it has told.
+TEST(ExtractionProgress, AccountsAfterAStopKeepUpWithTheWalk) {
+    const TempDir root;
+    std::vector<zipfix::EntryPlan> entries;
+    wxArrayString selected;
+    constexpr size_t kEntries = 12000;
+    for (size_t i = 0; i < kEntries; ++i) {
+        const std::string name = "f" + std::to_string(100000 + i);
+        entries.push_back(Filled(name, 100));
+        if (i < 300)
+            selected.Add(name);
+    }
+    zipfix::ArchivePlan plan;
+    plan.entries = entries;
+    const Bytes archive = zipfix::build_zip(plan);
+    WriteWholeFile(root / "archive.zip", archive.data(), archive.size());
+    const KeyFile key(root / "key", zipfix::binary_password());
+    const SelectionSet selection(wxArrayString(), selected);
+
+    // Told every entry in order, each while the walk stands no further than this past it.
+    class LagRecorder : public EntryAccountant {
+    public:
+        void Account(const EntryAccount& account) override {
+            EXPECT_EQ(account.index, told++);
+            archive_entry_info info{};
+            char name[64] = {};
+            if (archive != nullptr && archive_get_entry_info(archive, &info, name, sizeof name,
+                                                             nullptr, 0, nullptr, 0) == ARCHIVE_OK)
+                mostAhead =
+                    std::max<uint64_t>(mostAhead, std::stoull(name + 1) - 100000 - account.index);
+        }
+        archive_handle* archive = nullptr;
+        uint64_t told = 0;
+        uint64_t mostAhead = 0;
+    } recorder;
+    // Stopped as Ctrl+C stops it, with no report in between: the writer has entries in hand.
+    class StopAskedAfterLooks : public RecordingProgress {
+    public:
+        StopAskedAfterLooks() : RecordingProgress(std::chrono::microseconds(0)) {}
+        bool StopAsked() const override { return --looksLeft < 0; }
+        mutable int looksLeft = 450; // three for each small entry
+    } progress;
+    RecordingPrompter prompter;
+    ExtractionSettings settings;
+    settings.accountant = &recorder;
+    settings.stageNewFiles = true;
+    ExtractionPass pass(selection, prompter, &progress, settings);
+    pass.ObserveArchive([&](archive_handle* open) { recorder.archive = open; });
+    const ExtractionSummary summary = pass.Run(
+        (root / "archive.zip").c_str(), TargetFromChosenPath(wxString::FromUTF8(root / "out")));
+    EXPECT_TRUE(summary.cancelled);
+    EXPECT_EQ(recorder.told, kEntries);
+    EXPECT_LE(recorder.mostAhead, 4096u + 64u);
+}
 
 struct CancelCase {
     std::string name;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,6 +54,8 @@ std::string_view NodePathOf(std::string_view entryPath) {
 // Accounts held behind the writer at most, and their memory: beyond, the pass waits for it.
 constexpr size_t kMostAccountsHeld = 4096;
 constexpr size_t kMostAccountBytesHeld = 8 * 1024 * 1024;
+// Entries that the pass writes itself, after the writer stopped at one.
+constexpr uint64_t kEntriesWrittenAloneAfterAStop = 256;
 
 } // namespace
 
@@ -130,20 +133,27 @@ EntryDataResult ExtractionPass::ReadToSink(archive_handle* archive, const EntryT
 
 bool ExtractionPass::SettleWriter(NewFileWriter& writer, TargetDirectory& directory,
                                   DeferredAccounts& accounts, ExtractionSummary& summary,
-                                  ProgressMeter& progress) {
-    for (;;) {
-        NewFileWriter::Finished finished = writer.Finish();
-        summary.written += finished.written;
-        accounts.Written(finished.written);
-        if (finished.stop == NewFileWriter::Stop::none)
-            return true;
-        const ReadAheadEntry stopped = std::move(finished.left.front());
-        finished.left.pop_front();
+                                  ProgressMeter& progress, uint64_t& entriesWrittenAlone) {
+    NewFileWriter::Finished finished = writer.Finish();
+    summary.written += finished.written;
+    accounts.Written(finished.written);
+    if (finished.stop == NewFileWriter::Stop::none)
+        return true;
+    // The entry the writer stopped at, and those behind it, are written here as the pass writes
+    // any entry. Where one entry needed more than the plain way, its neighbours often do too
+    // (extracting again over files already there): the next entries are written here as well.
+    entriesWrittenAlone = kEntriesWrittenAloneAfterAStop;
+    std::deque<ReadAheadEntry> left = std::move(finished.left);
+    bool writerFailed = finished.stop == NewFileWriter::Stop::failed;
+    while (!left.empty()) {
+        const ReadAheadEntry stopped = std::move(left.front());
+        left.pop_front();
         EntryDataResult result{EntryOutcome::failed, finished.failure};
-        uint64_t delivered = finished.delivered;
-        if (finished.stop == NewFileWriter::Stop::failed) {
+        uint64_t delivered = writerFailed ? finished.delivered : 0;
+        if (writerFailed) {
             result.failure = OfEntry(result.failure, stopped.entry, stopped.entry.targetPath);
             m_prompter.ReportFailure(result.failure);
+            writerFailed = false;
         } else {
             result =
                 ExtractEntryFrom(directory, stopped.entry, m_prompter, [&](EntryDataSink& sink) {
@@ -166,17 +176,16 @@ bool ExtractionPass::SettleWriter(NewFileWriter& writer, TargetDirectory& direct
         if (ends || stops) {
             // Not done: a failed entry that ends the pass, and the entries read ahead behind it.
             uint64_t bytes = 0;
-            for (const ReadAheadEntry& dropped : finished.left)
+            for (const ReadAheadEntry& dropped : left)
                 bytes += dropped.bytes.size();
-            progress.TakeBack((ends ? 1 : 0) + finished.left.size(), bytes);
+            progress.TakeBack((ends ? 1 : 0) + left.size(), bytes);
             summary.passedOver -= accounts.SettledAtTheEnd(fate, failure);
             summary.cancelled = summary.cancelled || stops;
             return false;
         }
         accounts.Settled(fate, failure);
-        for (ReadAheadEntry& next : finished.left)
-            writer.Queue(std::move(next));
     }
+    return true;
 }
 
 void ExtractionPass::ExtractEntries(archive_handle* archive, uint64_t entryCount,
@@ -210,8 +219,9 @@ void ExtractionPass::ExtractEntries(archive_handle* archive, uint64_t entryCount
     if (m_settings.sink == nullptr && std::thread::hardware_concurrency() > 1)
         writer.emplace(directory);
     DeferredAccounts accounts(m_settings.accountant);
+    uint64_t entriesWrittenAlone = 0;
     const auto settle = [&] {
-        return SettleWriter(*writer, directory, accounts, summary, progress);
+        return SettleWriter(*writer, directory, accounts, summary, progress, entriesWrittenAlone);
     };
     // Set when settling before a report ended the pass at an entry that the writer had.
     bool writerEnded = false;
@@ -280,7 +290,11 @@ void ExtractionPass::ExtractEntries(archive_handle* archive, uint64_t entryCount
             measuring->Start(*m_settings.sink, target.checkedCrc32);
         EntryDataResult result{EntryOutcome::failed, {}};
         uint64_t bytesCounted = 0; // by the progress, before the entry's outcome is known
-        if (writer && entry.info.uncompressed_size <= NewFileWriter::kLargestEntry) {
+        const bool readAhead = writer && entriesWrittenAlone == 0 &&
+                               entry.info.uncompressed_size <= NewFileWriter::kLargestEntry;
+        if (!readAhead && entriesWrittenAlone > 0)
+            --entriesWrittenAlone;
+        if (readAhead) {
             ReadAheadEntry ahead(target);
             ReadAheadRecorder recorder(ahead);
             // Measured as read: the bytes written are the same.

@@ -84,10 +84,12 @@ private:
     // `written` for a selected file entry with no ".." component; otherwise why it is not.
     EntryFate FateBeforeWriting(const EntryName& name) const;
     bool IsWritten(const EntryName& name) const;
-    // Waits for the writer, and writes the entry it stopped at as the pass writes any entry,
-    // before the pass goes on; false when the pass ends there.
+    // Waits for the writer, and writes the entry it stopped at, and those behind it, as the pass
+    // writes any entry; false when the pass ends there. After such a stop the pass writes the next
+    // `entriesWrittenAlone` entries itself.
     bool SettleWriter(NewFileWriter& writer, TargetDirectory& directory, DeferredAccounts& accounts,
-                      ExtractionSummary& summary, ProgressMeter& progress);
+                      ExtractionSummary& summary, ProgressMeter& progress,
+                      uint64_t& entriesWrittenAlone);
     // The entry's bytes to the pass's sink, its failure reported as the extraction reports one.
     EntryDataResult ReadToSink(archive_handle* archive, const EntryToWrite& entry,
                                EntryDataSink& sink, EntryDataBuffer& buffer,
